@@ -1,0 +1,17 @@
+// The application's default window icon. GTK 4 takes icons by name only, so
+// the context's RGBA icon is written as a PNG into a private icon folder
+// that is added to the display's icon theme.
+#pragma once
+
+#include <filesystem>
+
+#include "context/shell_context.h"
+#include "platform/result.h"
+
+namespace platform::gtk {
+
+// Needs the display (after GTK start-up). `folder` is the app's own data folder.
+Status install_default_icon(const context::IconImage& icon, const std::string& name,
+                            const std::filesystem::path& folder);
+
+}  // namespace platform::gtk

@@ -1,0 +1,147 @@
+#include "command_channel.h"
+
+#include <atomic>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "command_channel_scripts.h"
+#include "gobject_ptr.h"
+#include "gtk_app.h"
+#include "main_thread.h"
+#include "platform/command.h"
+#include "shared_signal.h"
+#include "shell_window.h"
+
+namespace platform::gtk {
+
+namespace {
+
+using nlohmann::json;
+
+std::string dump(const json& value) {
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// Answers one page call. The reply value is made in the JavaScript context
+// of the message itself; a context of its own is not safe there. WebKit
+// objects are touched on the event-loop thread only.
+class ScriptReply final : public InvokeResolver {
+ public:
+  ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context, json id)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(context))),
+        id_(std::move(id)) {}
+
+  ~ScriptReply() override {
+    if (!answered_.exchange(true)) {
+      send(false, json("the command was not answered"));
+    }
+    run_on_main([reply = reply_, context = context_] {
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    });
+  }
+
+  void resolve(std::string json_text) override {
+    if (answered_.exchange(true)) return;
+    auto value = json::parse(json_text, nullptr, false);
+    if (value.is_discarded()) {
+      send(false, json("the command answered with malformed JSON"));
+    } else {
+      send(true, std::move(value));
+    }
+  }
+
+  void reject(json error) override {
+    if (answered_.exchange(true)) return;
+    send(false, std::move(error));
+  }
+
+ private:
+  void send(bool ok, json value) {
+    json envelope{{"id", id_}, {"ok", ok}, {ok ? "value" : "error", std::move(value)}};
+    // The references stay until the destructor's release, which runs after this.
+    run_on_main([reply = reply_, context = context_, text = dump(envelope)] {
+      GObjectPtr<JSCValue> value(jsc_value_new_string(context, text.c_str()));
+      webkit_script_message_reply_return_value(reply, value.get());
+    });
+  }
+
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+  json id_;
+  std::atomic<bool> answered_{false};
+};
+
+std::optional<std::string> string_property(JSCValue* object, const char* name) {
+  GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
+  if (!value || !jsc_value_is_string(value.get())) return std::nullopt;
+  GMemoryPtr<char> text(jsc_value_to_string(value.get()));
+  return std::string(text.get());
+}
+
+std::optional<std::vector<std::uint8_t>> decode_base64(const std::string& text) {
+  gsize length = 0;
+  GMemoryPtr<guchar> bytes(g_base64_decode(text.c_str(), &length));
+  if (!bytes && !text.empty()) return std::nullopt;
+  return std::vector<std::uint8_t>(bytes.get(), bytes.get() + length);
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                    gpointer data) {
+  auto& window = shared_data<ShellWindow>(data);
+  auto request_text = jsc_value_is_object(message) ? string_property(message, "request") : std::nullopt;
+  auto href = jsc_value_is_object(message) ? string_property(message, "href") : std::nullopt;
+  auto request = json::parse(request_text.value_or(""), nullptr, false);
+  json id = request.is_object() && request.contains("id") ? request["id"] : json();
+  auto resolver = std::make_shared<ScriptReply>(reply, jsc_value_get_context(message), id);
+
+  auto page = href ? url::Url::parse(*href) : std::unexpected(url::ParseError{"no address"});
+  if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string() || !page) {
+    resolver->reject(json("malformed command request"));
+    return TRUE;
+  }
+  InvokeBody body;
+  if (auto bytes = request.find("bytes"); bytes != request.end()) {
+    auto decoded = bytes->is_string() ? decode_base64(bytes->get<std::string>()) : std::nullopt;
+    if (!decoded) {
+      resolver->reject(json("malformed command request"));
+      return TRUE;
+    }
+    body = std::move(*decoded);
+  } else {
+    body = request.value("args", json::object());
+  }
+
+  auto& app = window.shell_app();
+  CallOrigin origin{window.label(), window.label(), std::move(*page)};
+  dispatch_page_command(app.context().access_table, app.command_handler(), window, origin,
+                        request["cmd"].get<std::string>(), std::move(body), resolver);
+  return TRUE;
+}
+
+void add_script(WebKitUserContentManager* manager, const char* source, const char* world) {
+  WebKitUserScript* script =
+      world ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                               nullptr, nullptr)
+            : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+}  // namespace
+
+void install_command_channel(WebKitUserContentManager* manager,
+                             const std::shared_ptr<ShellWindow>& window) {
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, COMMAND_HANDLER,
+                                                                         COMMAND_WORLD);
+  std::string signal = std::string("script-message-with-reply-received::") + COMMAND_HANDLER;
+  connect_shared(manager, signal.c_str(), G_CALLBACK(on_message), window);
+  add_script(manager, relay_script(), COMMAND_WORLD);
+  add_script(manager, page_object_script().c_str(), nullptr);
+}
+
+}  // namespace platform::gtk

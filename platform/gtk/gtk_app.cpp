@@ -1,0 +1,136 @@
+#include "gtk_app.h"
+
+#include <cstdlib>
+
+#include "app_icon.h"
+#include "asset_scheme.h"
+#include "main_thread.h"
+#include "platform/log.h"
+#include "platform/os.h"
+#include "shell_window.h"
+
+namespace platform::gtk {
+
+namespace {
+constexpr std::string_view LOG_TARGET = "brisca_platform::gtk";
+}
+
+GtkShellApp::GtkShellApp(StateRegistry states, CommandHandler command_handler, SetupHook setup,
+                         context::ShellContext context)
+    : states_(std::move(states)),
+      context_(std::move(context)),
+      command_handler_(std::move(command_handler)),
+      setup_(std::move(setup)) {}
+
+Status GtkShellApp::create_loop() {
+  mark_main_thread();
+  if (!gtk_init_check()) return error("cannot open the display: GTK failed to start");
+  const auto& id = context_.config_record.identifier;
+  // Single instance is a service of our own, so GApplication must not
+  // negotiate one over the session bus.
+  application_.reset(gtk_application_new(g_application_id_is_valid(id.c_str()) ? id.c_str() : nullptr,
+                                         G_APPLICATION_NON_UNIQUE));
+  g_signal_connect(application_.get(), "startup", G_CALLBACK(on_startup), this);
+  g_signal_connect(application_.get(), "activate", G_CALLBACK(on_activate), this);
+  return {};
+}
+
+Status GtkShellApp::start_plugins(std::vector<std::unique_ptr<Plugin>> plugins) {
+  plugins_ = std::move(plugins);
+  for (const auto& plugin : plugins_) {
+    if (auto started = plugin->start(*this); !started) return started;
+  }
+  return {};
+}
+
+void GtkShellApp::on_startup(GApplication*, gpointer data) {
+  auto& self = *static_cast<GtkShellApp*>(data);
+  // The menu bar exists before any window; set_menu fills it later.
+  self.menu_bar_.install(self.application(), self, self.context_.package);
+  if (const auto& icon = self.context_.window_icon) {
+    const auto& id = self.context_.config_record.identifier;
+    auto installed = install_default_icon(*icon, id, os::local_data_dir() / id);
+    if (!installed) log::warn(LOG_TARGET, "could not set the window icon: {}", installed.error());
+  }
+}
+
+void GtkShellApp::on_activate(GApplication*, gpointer data) {
+  auto& self = *static_cast<GtkShellApp*>(data);
+  if (self.setup_ran_) return;
+  self.setup_ran_ = true;
+  if (!self.setup_) return;
+  auto hook = std::move(self.setup_);
+  if (auto status = hook(self); !status) fail_setup(status.error());
+}
+
+void GtkShellApp::run() {
+  int status = g_application_run(G_APPLICATION(application_.get()), 0, nullptr);
+  std::exit(status);
+}
+
+void GtkShellApp::prepare_web_views() {
+  if (network_session_) return;
+  register_asset_scheme(webkit_web_context_get_default(), context_);
+  // The web view's profile lives in the per-user folder named after the identifier.
+  auto folder = os::local_data_dir() / context_.config_record.identifier;
+  network_session_.reset(webkit_network_session_new((folder / "webview" / "data").c_str(),
+                                                    (folder / "webview" / "cache").c_str()));
+}
+
+std::shared_ptr<Window> GtkShellApp::get_window(std::string_view label) {
+  std::lock_guard lock(windows_mutex_);
+  auto found = windows_.find(label);
+  return found == windows_.end() ? nullptr : found->second;
+}
+
+Result<std::shared_ptr<Window>> GtkShellApp::create_window(WindowSettings settings) {
+  if (!on_main_thread()) return error("windows are created on the event-loop thread");
+  {
+    std::lock_guard lock(windows_mutex_);
+    if (windows_.contains(settings.label)) {
+      return error("a window with the label `" + settings.label + "` already exists");
+    }
+  }
+  prepare_web_views();
+  auto window = ShellWindow::create(*this, std::move(settings), network_session_.get());
+  if (!window) return std::unexpected(window.error());
+  std::lock_guard lock(windows_mutex_);
+  windows_[(*window)->label()] = *window;
+  return std::shared_ptr<Window>(*window);
+}
+
+void GtkShellApp::forget_window(const ShellWindow& window) {
+  std::lock_guard lock(windows_mutex_);
+  auto found = windows_.find(window.label());
+  if (found != windows_.end() && found->second.get() == &window) windows_.erase(found);
+}
+
+Result<Menu> GtkShellApp::default_menu() { return gtk::default_menu(context_.package); }
+
+Result<MenuItem> GtkShellApp::menu_item(std::string id, std::string text, bool enabled,
+                                        std::string_view accelerator) {
+  return MenuItem{std::move(id), std::move(text), enabled, parse_accelerator(accelerator)};
+}
+
+Result<Submenu> GtkShellApp::submenu(std::string text, bool enabled, std::vector<MenuEntry> items) {
+  std::string id = text;
+  return Submenu{std::move(id), std::move(text), enabled, std::move(items)};
+}
+
+Status GtkShellApp::append(Menu& menu, MenuEntry entry) {
+  auto* submenu = std::get_if<Submenu>(&entry);
+  if (!submenu) return error("only submenus can be appended to the menu bar");
+  menu.entries.push_back(std::move(*submenu));
+  return {};
+}
+
+Result<std::optional<Menu>> GtkShellApp::set_menu(Menu menu) {
+  if (!on_main_thread()) return error("the menu is set on the event-loop thread");
+  return menu_bar_.set(std::move(menu));
+}
+
+void GtkShellApp::on_menu_event(MenuEventListener listener) {
+  menu_bar_.add_listener(std::move(listener));
+}
+
+}  // namespace platform::gtk

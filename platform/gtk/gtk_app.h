@@ -1,0 +1,80 @@
+// The application: a GtkApplication on the main thread with the windows,
+// the menu bar, the managed state and the async run-time.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include "gobject_ptr.h"
+#include "menu_model.h"
+#include "monotonic_clock.h"
+#include "platform/app.h"
+#include "worker_pool.h"
+
+namespace platform::gtk {
+
+class ShellWindow;
+
+class GtkShellApp final : public App {
+ public:
+  GtkShellApp(StateRegistry states, CommandHandler command_handler, SetupHook setup,
+              context::ShellContext context);
+
+  // Connects to the display and creates the GtkApplication.
+  Status create_loop();
+  // Starts the plug-ins in order; the first error ends it with its text.
+  Status start_plugins(std::vector<std::unique_ptr<Plugin>> plugins);
+
+  const context::ShellContext& context() const override { return context_; }
+  std::shared_ptr<Window> get_window(std::string_view label) override;
+  Result<std::shared_ptr<Window>> create_window(WindowSettings settings) override;
+  void spawn(std::function<void()> task) override { workers_.spawn(std::move(task)); }
+  const Clock& clock() const override { return clock_; }
+
+  Result<Menu> default_menu() override;
+  Result<MenuItem> menu_item(std::string id, std::string text, bool enabled,
+                             std::string_view accelerator) override;
+  Result<Submenu> submenu(std::string text, bool enabled, std::vector<MenuEntry> items) override;
+  Status append(Menu& menu, MenuEntry entry) override;
+  Result<std::optional<Menu>> set_menu(Menu menu) override;
+  void on_menu_event(MenuEventListener listener) override;
+
+  [[noreturn]] void run() override;
+
+  GtkApplication* application() const { return application_.get(); }
+  const CommandHandler& command_handler() const { return command_handler_; }
+  // Called by a window when it is destroyed.
+  void forget_window(const ShellWindow& window);
+
+ protected:
+  StateRegistry& states() const override { return states_; }
+
+ private:
+  static void on_startup(GApplication* application, gpointer self);
+  static void on_activate(GApplication* application, gpointer self);
+  // The custom scheme and the web views' data folders, once, before the first web view.
+  void prepare_web_views();
+
+  mutable StateRegistry states_;
+  context::ShellContext context_;
+  CommandHandler command_handler_;
+  SetupHook setup_;
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+  MonotonicClock clock_;
+  WorkerPool workers_{2};
+  GObjectPtr<GtkApplication> application_;
+  MenuBar menu_bar_;
+  GObjectPtr<WebKitNetworkSession> network_session_;
+  bool setup_ran_ = false;
+
+  std::mutex windows_mutex_;
+  std::map<std::string, std::shared_ptr<ShellWindow>, std::less<>> windows_;
+};
+
+}  // namespace platform::gtk

@@ -1,0 +1,46 @@
+#include "main_thread.h"
+
+#include <atomic>
+#include <thread>
+
+#include <glib.h>
+
+namespace platform::gtk {
+
+namespace {
+
+std::atomic<std::thread::id> main_thread_id;
+
+gboolean run_task(gpointer data) {
+  (*static_cast<std::function<void()>*>(data))();
+  return G_SOURCE_REMOVE;
+}
+
+void delete_task(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+}  // namespace
+
+void mark_main_thread() { main_thread_id = std::this_thread::get_id(); }
+
+bool on_main_thread() { return main_thread_id.load() == std::this_thread::get_id(); }
+
+void post_to_main(std::function<void()> task) {
+  // An idle source on the default context, never g_main_context_invoke: a
+  // worker could otherwise acquire the context between two loop iterations
+  // and run the task on its own thread.
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(source, run_task, new std::function<void()>(std::move(task)), delete_task);
+  g_source_attach(source, g_main_context_default());
+  g_source_unref(source);
+}
+
+void run_on_main(std::function<void()> task) {
+  if (on_main_thread()) {
+    task();
+  } else {
+    post_to_main(std::move(task));
+  }
+}
+
+}  // namespace platform::gtk

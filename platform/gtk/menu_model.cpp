@@ -1,0 +1,285 @@
+#include "menu_model.h"
+
+#include <array>
+#include <cctype>
+#include <utility>
+
+#include <webkit/webkit.h>
+
+#include "platform/app.h"
+
+namespace platform::gtk {
+
+namespace {
+
+struct Role {
+  std::string_view role;
+  const char* action;  // detailed action name
+  const char* accel;   // nullptr: none
+};
+
+// Edit entries carry no application accelerator: the web view's own keys
+// already do these, and an application accelerator would take the keys
+// away from the page.
+constexpr std::array ROLES{
+    Role{"close-window", "app.close-window", "<Control>w"},
+    Role{"quit", "app.quit", "<Control>q"},
+    Role{"undo", "app.edit::undo", nullptr},
+    Role{"redo", "app.edit::redo", nullptr},
+    Role{"cut", "app.edit::cut", nullptr},
+    Role{"copy", "app.edit::copy", nullptr},
+    Role{"paste", "app.edit::paste", nullptr},
+    Role{"select-all", "app.edit::select-all", nullptr},
+    Role{"reload", "app.reload", "<Control>r"},
+    Role{"fullscreen", "app.fullscreen", "F11"},
+    Role{"minimize", "app.minimize", "<Control>m"},
+    Role{"about", "app.about", nullptr},
+};
+
+const Role* find_role(std::string_view role) {
+  for (const auto& r : ROLES) {
+    if (r.role == role) return &r;
+  }
+  return nullptr;
+}
+
+WebKitWebView* web_view_of(GtkWindow* window) {
+  GtkWidget* child = window ? gtk_window_get_child(window) : nullptr;
+  return child && WEBKIT_IS_WEB_VIEW(child) ? WEBKIT_WEB_VIEW(child) : nullptr;
+}
+
+GtkWindow* active_window(gpointer application) {
+  return gtk_application_get_active_window(GTK_APPLICATION(application));
+}
+
+void close_window(GSimpleAction*, GVariant*, gpointer application) {
+  if (auto* window = active_window(application)) gtk_window_close(window);
+}
+
+void quit(GSimpleAction*, GVariant*, gpointer application) {
+  g_application_quit(G_APPLICATION(application));
+}
+
+void edit(GSimpleAction*, GVariant* parameter, gpointer application) {
+  static constexpr std::array<std::pair<std::string_view, const char*>, 6> COMMANDS{{
+      {"undo", WEBKIT_EDITING_COMMAND_UNDO},
+      {"redo", WEBKIT_EDITING_COMMAND_REDO},
+      {"cut", WEBKIT_EDITING_COMMAND_CUT},
+      {"copy", WEBKIT_EDITING_COMMAND_COPY},
+      {"paste", WEBKIT_EDITING_COMMAND_PASTE},
+      {"select-all", WEBKIT_EDITING_COMMAND_SELECT_ALL},
+  }};
+  auto* view = web_view_of(active_window(application));
+  if (!view) return;
+  std::string_view which = g_variant_get_string(parameter, nullptr);
+  for (const auto& [name, command] : COMMANDS) {
+    if (name == which) webkit_web_view_execute_editing_command(view, command);
+  }
+}
+
+void reload(GSimpleAction*, GVariant*, gpointer application) {
+  if (auto* view = web_view_of(active_window(application))) webkit_web_view_reload(view);
+}
+
+void fullscreen(GSimpleAction*, GVariant*, gpointer application) {
+  auto* window = active_window(application);
+  if (!window) return;
+  if (gtk_window_is_fullscreen(window)) {
+    gtk_window_unfullscreen(window);
+  } else {
+    gtk_window_fullscreen(window);
+  }
+}
+
+void minimize(GSimpleAction*, GVariant*, gpointer application) {
+  if (auto* window = active_window(application)) gtk_window_minimize(window);
+}
+
+struct AboutText {
+  std::string name;
+  std::string version;
+};
+
+void about(GSimpleAction* action, GVariant*, gpointer application) {
+  auto* text = static_cast<AboutText*>(g_object_get_data(G_OBJECT(action), "about-text"));
+  gtk_show_about_dialog(active_window(application), "program-name", text->name.c_str(), "version",
+                        text->version.c_str(), "title", ("About " + text->name).c_str(), nullptr);
+}
+
+std::string key_name(std::string_view key) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 22> NAMES{{
+      {"Plus", "plus"},        {"Space", "space"},         {"Enter", "Return"},
+      {"Return", "Return"},    {"Esc", "Escape"},          {"Escape", "Escape"},
+      {"Tab", "Tab"},          {"Backspace", "BackSpace"}, {"Delete", "Delete"},
+      {"Up", "Up"},            {"Down", "Down"},           {"Left", "Left"},
+      {"Right", "Right"},      {"Home", "Home"},           {"End", "End"},
+      {"PageUp", "Page_Up"},   {"PageDown", "Page_Down"},  {",", "comma"},
+      {".", "period"},         {"-", "minus"},             {"=", "equal"},
+      {"/", "slash"},
+  }};
+  for (const auto& [from, to] : NAMES) {
+    if (key == from) return std::string(to);
+  }
+  if (key.size() == 1 && std::isalpha(static_cast<unsigned char>(key[0]))) {
+    return std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(key[0]))));
+  }
+  return std::string(key);
+}
+
+}  // namespace
+
+Menu default_menu(const context::PackageDetails& package) {
+  auto items = [](std::initializer_list<std::pair<const char*, const char*>> list) {
+    std::vector<MenuEntry> entries;
+    for (const auto& [role, text] : list) entries.emplace_back(PredefinedItem{role, text});
+    return entries;
+  };
+  Menu menu;
+  menu.entries.push_back({"file", "File", true,
+                          items({{"close-window", "Close Window"}, {"separator", ""}, {"quit", "Quit"}})});
+  menu.entries.push_back({"edit", "Edit", true,
+                          items({{"undo", "Undo"},
+                                 {"redo", "Redo"},
+                                 {"separator", ""},
+                                 {"cut", "Cut"},
+                                 {"copy", "Copy"},
+                                 {"paste", "Paste"},
+                                 {"separator", ""},
+                                 {"select-all", "Select All"}})});
+  menu.entries.push_back(
+      {"view", "View", true, items({{"reload", "Reload"}, {"fullscreen", "Toggle Fullscreen"}})});
+  menu.entries.push_back({"window", "Window", true, items({{"minimize", "Minimize"}})});
+  menu.entries.push_back(
+      {"help", "Help", true, {PredefinedItem{"about", "About " + package.name}}});
+  return menu;
+}
+
+std::optional<std::string> gtk_accelerator(const Accelerator& accelerator) {
+  std::string text;
+  if (accelerator.control) text += "<Control>";
+  if (accelerator.shift) text += "<Shift>";
+  if (accelerator.alt) text += "<Alt>";
+  if (accelerator.super) text += "<Super>";
+  text += key_name(accelerator.key);
+  guint key = 0;
+  GdkModifierType mods{};
+  if (!gtk_accelerator_parse(text.c_str(), &key, &mods) || key == 0) return std::nullopt;
+  return text;
+}
+
+void MenuBar::install(GtkApplication* application, App& app,
+                      const context::PackageDetails& package) {
+  application_ = application;
+  app_ = &app;
+
+  auto* menu_action = g_simple_action_new("menu", G_VARIANT_TYPE_STRING);
+  g_signal_connect(menu_action, "activate", G_CALLBACK(on_item), this);
+  g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(menu_action));
+  g_object_unref(menu_action);
+
+  const GActionEntry entries[] = {
+      {"close-window", close_window, nullptr, nullptr, nullptr, {}},
+      {"quit", quit, nullptr, nullptr, nullptr, {}},
+      {"edit", edit, "s", nullptr, nullptr, {}},
+      {"reload", reload, nullptr, nullptr, nullptr, {}},
+      {"fullscreen", fullscreen, nullptr, nullptr, nullptr, {}},
+      {"minimize", minimize, nullptr, nullptr, nullptr, {}},
+      {"about", about, nullptr, nullptr, nullptr, {}},
+  };
+  g_action_map_add_action_entries(G_ACTION_MAP(application), entries, G_N_ELEMENTS(entries),
+                                  application);
+  auto* about_action = g_action_map_lookup_action(G_ACTION_MAP(application), "about");
+  g_object_set_data_full(G_OBJECT(about_action), "about-text",
+                         new AboutText{package.name, package.version.to_string()},
+                         [](gpointer text) { delete static_cast<AboutText*>(text); });
+
+  for (const auto& role : ROLES) {
+    if (!role.accel) continue;
+    const char* accels[] = {role.accel, nullptr};
+    gtk_application_set_accels_for_action(application, role.action, accels);
+  }
+
+  bar_.reset(g_menu_new());
+  gtk_application_set_menubar(application, G_MENU_MODEL(bar_.get()));
+}
+
+Result<std::optional<Menu>> MenuBar::set(Menu menu) {
+  if (!application_) return error("the menu bar is not ready before the event loop starts");
+  std::vector<GObjectPtr<GMenu>> built;
+  for (const auto& submenu : menu.entries) built.push_back(build(submenu.entries));
+
+  g_menu_remove_all(bar_.get());
+  for (std::size_t i = 0; i < built.size(); ++i) {
+    g_menu_append_submenu(bar_.get(), menu.entries[i].text.c_str(), G_MENU_MODEL(built[i].get()));
+  }
+  const char* none[] = {nullptr};
+  for (const auto& name : accel_actions_) {
+    gtk_application_set_accels_for_action(application_, name.c_str(), none);
+  }
+  accel_actions_.clear();
+  for (const auto& submenu : menu.entries) set_accels(submenu.entries);
+
+  return std::exchange(current_, std::move(menu));
+}
+
+GObjectPtr<GMenu> MenuBar::build(const std::vector<MenuEntry>& entries) {
+  GObjectPtr<GMenu> menu(g_menu_new());
+  GObjectPtr<GMenu> section(g_menu_new());
+  auto close_section = [&] {
+    if (g_menu_model_get_n_items(G_MENU_MODEL(section.get())) > 0) {
+      g_menu_append_section(menu.get(), nullptr, G_MENU_MODEL(section.get()));
+    }
+    section.reset(g_menu_new());
+  };
+  for (const auto& entry : entries) {
+    if (const auto* item = std::get_if<MenuItem>(&entry)) {
+      GObjectPtr<GMenuItem> gitem(g_menu_item_new(item->text.c_str(), nullptr));
+      // A disabled item has no action, so GTK shows it insensitive.
+      if (item->enabled) {
+        g_menu_item_set_action_and_target_value(gitem.get(), "app.menu",
+                                                g_variant_new_string(item->id.c_str()));
+      }
+      g_menu_append_item(section.get(), gitem.get());
+    } else if (const auto* predefined = std::get_if<PredefinedItem>(&entry)) {
+      if (predefined->role == "separator") {
+        close_section();
+      } else if (const auto* role = find_role(predefined->role)) {
+        g_menu_append(section.get(), predefined->text.c_str(), role->action);
+      }
+    } else {
+      const auto& sub = std::get<Submenu>(entry);
+      auto built = build(sub.entries);
+      g_menu_append_submenu(section.get(), sub.text.c_str(), G_MENU_MODEL(built.get()));
+    }
+  }
+  close_section();
+  return menu;
+}
+
+void MenuBar::set_accels(const std::vector<MenuEntry>& entries) {
+  for (const auto& entry : entries) {
+    if (const auto* item = std::get_if<MenuItem>(&entry)) {
+      if (!item->enabled || !item->accelerator) continue;
+      auto accel = gtk_accelerator(*item->accelerator);
+      if (!accel) continue;
+      GVariant* target = g_variant_ref_sink(g_variant_new_string(item->id.c_str()));
+      GMemoryPtr<char> name(g_action_print_detailed_name("app.menu", target));
+      g_variant_unref(target);
+      const char* accels[] = {accel->c_str(), nullptr};
+      gtk_application_set_accels_for_action(application_, name.get(), accels);
+      accel_actions_.emplace_back(name.get());
+    } else if (const auto* sub = std::get_if<Submenu>(&entry)) {
+      set_accels(sub->entries);
+    }
+  }
+}
+
+void MenuBar::on_item(GSimpleAction*, GVariant* parameter, gpointer self) {
+  auto& bar = *static_cast<MenuBar*>(self);
+  MenuEvent event{g_variant_get_string(parameter, nullptr)};
+  // A listener may add listeners; call the ones present now.
+  auto listeners = bar.listeners_;
+  for (const auto& listener : listeners) listener(*bar.app_, event);
+}
+
+}  // namespace platform::gtk

@@ -1,0 +1,79 @@
+#include <glib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "desktop_deep_links.h"
+#include "platform/app.h"
+#include "platform/backend.h"
+#include "platform/os.h"
+#include "scheme_registration.h"
+
+namespace platform {
+namespace gtk {
+
+DesktopDeepLinks::DesktopDeepLinks(Identity identity, std::vector<std::string> schemes,
+                                   const std::vector<std::string>& launch_args)
+    : identity_(std::move(identity)), schemes_(std::move(schemes)), current_(link_in(launch_args)) {}
+
+Status DesktopDeepLinks::register_all() {
+  std::error_code failed;
+  auto program = std::filesystem::read_symlink("/proc/self/exe", failed);
+  if (failed) return error("could not find the program's own path: " + failed.message());
+  // GLib's folders are the ones GIO reads the registration back from.
+  return register_schemes({identity_.identifier, identity_.product_name, program, schemes_,
+                           g_get_user_data_dir(), g_get_user_config_dir()});
+}
+
+void DesktopDeepLinks::on_open_url(std::function<void(std::string_view payload)> listener) {
+  listeners_.push_back(std::move(listener));
+}
+
+Result<std::optional<std::vector<url::Url>>> DesktopDeepLinks::get_current() {
+  if (!current_) return std::optional<std::vector<url::Url>>();
+  return std::optional<std::vector<url::Url>>(std::vector<url::Url>{*current_});
+}
+
+void DesktopDeepLinks::handle_cli_arguments(const std::vector<std::string>& args) {
+  auto link = link_in(args);
+  if (!link) return;
+  current_ = *link;
+  const auto payload = nlohmann::json::array({link->href()}).dump();
+  // A copy: a listener may install another while it runs.
+  const auto listeners = listeners_;
+  for (const auto& listener : listeners) listener(payload);
+}
+
+std::optional<url::Url> DesktopDeepLinks::link_in(const std::vector<std::string>& args) const {
+  if (args.size() != 2) return std::nullopt;
+  auto parsed = url::Url::parse(args[1]);
+  if (!parsed) return std::nullopt;
+  bool configured = std::find(schemes_.begin(), schemes_.end(), parsed->scheme()) != schemes_.end();
+  if (!configured) return std::nullopt;
+  return *parsed;
+}
+
+}  // namespace gtk
+
+namespace {
+
+class DeepLinkPlugin final : public Plugin {
+ public:
+  std::string_view name() const override { return "deep-link"; }
+  Status start(App& app) override {
+    const auto& record = app.context().config_record;
+    app.manage_service<DeepLinkService>(std::make_shared<gtk::DesktopDeepLinks>(
+        gtk::DesktopDeepLinks::Identity{record.identifier, record.product_name.value_or(record.identifier)},
+        record.deep_link_schemes(), os::process_arguments()));
+    return {};
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Plugin> deep_link_plugin() { return std::make_unique<DeepLinkPlugin>(); }
+
+}  // namespace platform

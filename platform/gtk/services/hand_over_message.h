@@ -1,0 +1,34 @@
+// The message a second copy sends to the running copy: its working directory
+// and its arguments (program path first), length-prefixed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace platform::gtk {
+
+struct HandOver {
+  std::vector<std::string> args;  // program path first
+  std::string cwd;
+};
+
+// Bounds that keep a hostile or broken client from costing the running copy
+// more than a little memory.
+inline constexpr std::size_t kMaxHandOverPayload = 64 * 1024;
+inline constexpr std::uint32_t kMaxHandOverArgs = 1024;
+inline constexpr std::size_t kHandOverPrefix = 4;  // payload length, little-endian
+inline constexpr char kHandOverAck = '\x06';
+
+// Frame: u32 payload length, then the payload: u32 count, then count texts
+// (u32 length + bytes): the directory first, then the arguments.
+Result<std::string> encode_hand_over(const HandOver& message);
+// The payload length a frame announces; only the first kHandOverPrefix bytes are read.
+std::uint32_t announced_payload_length(std::string_view prefix);
+Result<HandOver> decode_hand_over_payload(std::string_view payload);
+
+}  // namespace platform::gtk

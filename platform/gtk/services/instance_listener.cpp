@@ -1,0 +1,147 @@
+#include "instance_listener.h"
+
+#include <glib-unix.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include <fmt/format.h>
+
+namespace platform::gtk {
+namespace {
+
+// A client that has not finished its hand-over by then is dropped.
+constexpr guint kClientTimeoutMs = 2000;
+// More simultaneous clients than a user can launch by hand; beyond it, refused.
+constexpr std::size_t kMaxClients = 16;
+
+}  // namespace
+
+struct InstanceListener::Client {
+  InstanceListener* owner = nullptr;
+  int fd = -1;
+  std::string received;
+  guint read_watch = 0;
+  guint timeout = 0;
+};
+
+Result<std::shared_ptr<InstanceListener>> InstanceListener::listen(std::filesystem::path socket,
+                                                                   int lock_fd, Receiver receiver) {
+  auto fail = [&](std::string what) {
+    int code = errno;
+    ::close(lock_fd);
+    return error(fmt::format("{} {}: {}", what, socket.string(), std::strerror(code)));
+  };
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return fail("could not create a socket for");
+  ::unlink(socket.c_str());
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, socket.c_str(), socket.native().size());
+  mode_t previous = ::umask(077);
+  int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  ::umask(previous);
+  if (bound != 0 || ::listen(fd, SOMAXCONN) != 0) {
+    auto failed = fail("could not listen on");
+    ::close(fd);
+    return failed;
+  }
+  return std::shared_ptr<InstanceListener>(
+      new InstanceListener(std::move(socket), lock_fd, fd, std::move(receiver)));
+}
+
+InstanceListener::InstanceListener(std::filesystem::path socket, int lock_fd, int listen_fd,
+                                   Receiver receiver)
+    : socket_(std::move(socket)), lock_fd_(lock_fd), listen_fd_(listen_fd), receiver_(std::move(receiver)) {
+  listen_watch_ = g_unix_fd_add(listen_fd_, G_IO_IN, &InstanceListener::on_incoming, this);
+}
+
+InstanceListener::~InstanceListener() {
+  while (!clients_.empty()) drop(clients_.begin()->first);
+  g_source_remove(listen_watch_);
+  ::unlink(socket_.c_str());
+  ::close(listen_fd_);
+  ::close(lock_fd_);  // releases the election lock
+}
+
+gboolean InstanceListener::on_incoming(gint, GIOCondition, gpointer self) {
+  static_cast<InstanceListener*>(self)->accept_clients();
+  return G_SOURCE_CONTINUE;
+}
+
+void InstanceListener::accept_clients() {
+  for (;;) {
+    int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR) continue;
+      return;  // EAGAIN, or a client that went away before we got to it
+    }
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    bool same_user = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+                     peer.uid == ::geteuid();
+    if (!same_user || clients_.size() >= kMaxClients) {
+      ::close(fd);
+      continue;
+    }
+    auto client = std::make_unique<Client>();
+    client->owner = this;
+    client->fd = fd;
+    client->read_watch = g_unix_fd_add(fd, G_IO_IN, &InstanceListener::on_readable, client.get());
+    client->timeout = g_timeout_add(kClientTimeoutMs, &InstanceListener::on_too_slow, client.get());
+    clients_.emplace(fd, std::move(client));
+  }
+}
+
+gboolean InstanceListener::on_readable(gint, GIOCondition, gpointer client) {
+  auto& c = *static_cast<Client*>(client);
+  c.owner->read_from(c);
+  return G_SOURCE_CONTINUE;  // drop() removes the watch when the client is done
+}
+
+gboolean InstanceListener::on_too_slow(gpointer client) {
+  auto& c = *static_cast<Client*>(client);
+  c.timeout = 0;  // this source ends with the return below
+  c.owner->drop(c.fd);
+  return G_SOURCE_REMOVE;
+}
+
+void InstanceListener::read_from(Client& client) {
+  char chunk[4096];
+  for (;;) {
+    ssize_t n = ::recv(client.fd, chunk, sizeof chunk, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;  // wait for more
+    if (n <= 0) return drop(client.fd);  // closed before the hand-over was complete
+    client.received.append(chunk, static_cast<std::size_t>(n));
+    if (client.received.size() < kHandOverPrefix) continue;
+    std::size_t length = announced_payload_length(client.received);
+    if (length > kMaxHandOverPayload || client.received.size() > kHandOverPrefix + length) {
+      return drop(client.fd);
+    }
+    if (client.received.size() == kHandOverPrefix + length) break;
+  }
+  auto message = decode_hand_over_payload(std::string_view(client.received).substr(kHandOverPrefix));
+  if (message) ::send(client.fd, &kHandOverAck, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+  drop(client.fd);
+  // After the client is gone: the receiver may nest a main loop that serves
+  // further hand-overs.
+  if (message) receiver_(std::move(*message));
+}
+
+void InstanceListener::drop(int fd) {
+  auto it = clients_.find(fd);
+  if (it == clients_.end()) return;
+  auto& client = *it->second;
+  g_source_remove(client.read_watch);
+  if (client.timeout != 0) g_source_remove(client.timeout);
+  ::close(client.fd);
+  clients_.erase(it);
+}
+
+}  // namespace platform::gtk

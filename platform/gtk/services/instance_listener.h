@@ -1,0 +1,49 @@
+// The running copy's side of the hand-over: a socket watched on the default
+// main context, so hand-overs are served on the main thread, including inside
+// nested loops (for example while a web view is being created).
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include <glib.h>
+
+#include "hand_over_message.h"
+#include "platform/result.h"
+
+namespace platform::gtk {
+
+class InstanceListener {
+ public:
+  using Receiver = std::function<void(HandOver message)>;
+
+  // Takes ownership of the held election lock; replaces a stale socket left
+  // by an earlier copy (the lock proves nobody listens on it).
+  static Result<std::shared_ptr<InstanceListener>> listen(std::filesystem::path socket,
+                                                          int lock_fd, Receiver receiver);
+  ~InstanceListener();
+  InstanceListener(const InstanceListener&) = delete;
+  InstanceListener& operator=(const InstanceListener&) = delete;
+
+ private:
+  struct Client;
+
+  InstanceListener(std::filesystem::path socket, int lock_fd, int listen_fd, Receiver receiver);
+  static gboolean on_incoming(gint fd, GIOCondition condition, gpointer self);
+  static gboolean on_readable(gint fd, GIOCondition condition, gpointer client);
+  static gboolean on_too_slow(gpointer client);
+  void accept_clients();
+  void read_from(Client& client);
+  void drop(int fd);
+
+  std::filesystem::path socket_;
+  int lock_fd_;
+  int listen_fd_;
+  guint listen_watch_ = 0;
+  Receiver receiver_;
+  std::map<int, std::unique_ptr<Client>> clients_;
+};
+
+}  // namespace platform::gtk

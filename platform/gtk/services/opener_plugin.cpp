@@ -1,0 +1,47 @@
+// Hands URLs to the desktop's default handler for their scheme through GIO
+// (mimeapps.list defaults, x-scheme-handler types).
+#include <gdk/gdk.h>
+#include <gio/gio.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/app.h"
+#include "platform/backend.h"
+
+namespace platform {
+namespace {
+
+class GioOpener final : public Opener {
+ public:
+  Status open_url(std::string_view url) override {
+    const std::string uri(url);
+    // With a display, GDK's launch context passes it on together with a
+    // startup-notification id, so the handler may come to the front.
+    GdkDisplay* display = gdk_display_get_default();
+    GAppLaunchContext* launch =
+        display != nullptr ? G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)) : nullptr;
+    GError* failure = nullptr;
+    gboolean launched = g_app_info_launch_default_for_uri(uri.c_str(), launch, &failure);
+    if (launch != nullptr) g_object_unref(launch);
+    if (launched) return {};
+    std::string text = failure->message;
+    g_error_free(failure);
+    return error(std::move(text));
+  }
+};
+
+class OpenerPlugin final : public Plugin {
+ public:
+  std::string_view name() const override { return "opener"; }
+  Status start(App& app) override {
+    app.manage_service<Opener>(std::make_shared<GioOpener>());
+    return {};
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Plugin> opener_plugin() { return std::make_unique<OpenerPlugin>(); }
+
+}  // namespace platform

@@ -1,0 +1,64 @@
+// Single instance, per user and per application identifier. The first copy
+// holds a flock()ed lock file and listens on a Unix socket beside it; a later
+// copy finds the lock taken, hands its arguments and working directory over
+// and ends with exit code 0, before any other service starts.
+#include <unistd.h>
+
+#include <memory>
+#include <utility>
+
+#include "instance_files.h"
+#include "instance_listener.h"
+#include "platform/app.h"
+#include "platform/backend.h"
+#include "platform/os.h"
+
+namespace platform {
+namespace {
+
+class SingleInstancePlugin final : public Plugin {
+ public:
+  explicit SingleInstancePlugin(SecondInstanceCallback on_second_instance)
+      : on_second_instance_(std::move(on_second_instance)) {}
+
+  std::string_view name() const override { return "single-instance"; }
+
+  Status start(App& app) override {
+    auto files = gtk::instance_files(app.context().config_record.identifier);
+    if (!files) return error(files.error());
+    auto lock = gtk::take_instance_lock(files->lock);
+    if (!lock) return error(lock.error());
+    if (!*lock) hand_over_and_exit(files->socket);
+
+    auto listener = gtk::InstanceListener::listen(
+        files->socket, **lock, [&app, callback = on_second_instance_](gtk::HandOver message) {
+          if (auto* deep_links = app.try_state<DeepLinkService>()) {
+            deep_links->handle_cli_arguments(message.args);
+          }
+          if (callback) callback(app, std::move(message.args), std::move(message.cwd));
+        });
+    if (!listener) return error(listener.error());
+    // The application owns the listener for the run; it releases the lock when it goes.
+    app.manage_service(std::move(*listener));
+    return {};
+  }
+
+ private:
+  // No window, no log line: whether or not a running copy took the hand-over,
+  // this copy is done.
+  [[noreturn]] static void hand_over_and_exit(const std::filesystem::path& socket) {
+    auto frame = gtk::encode_hand_over({os::process_arguments(), os::current_directory()});
+    if (frame) gtk::send_hand_over(socket, *frame);
+    ::_exit(0);
+  }
+
+  SecondInstanceCallback on_second_instance_;
+};
+
+}  // namespace
+
+std::unique_ptr<Plugin> single_instance_plugin(SecondInstanceCallback on_second_instance) {
+  return std::make_unique<SingleInstancePlugin>(std::move(on_second_instance));
+}
+
+}  // namespace platform

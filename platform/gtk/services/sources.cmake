@@ -1,0 +1,21 @@
+# Services of the GTK backend: single instance, deep links, notifications,
+# opener. A library of their own, linked into the backend: they need GIO and
+# GDK but not WebKit, so their tests load no web-view libraries.
+pkg_check_modules(BRISCA_GTK_SERVICES_DEPS REQUIRED IMPORTED_TARGET gtk4)
+
+add_library(brisca_platform_gtk_services STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/hand_over_message.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/instance_files.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/instance_listener.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/single_instance_plugin.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mimeapps_list.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scheme_registration.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/deep_link_plugin.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/notification_plugin.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/opener_plugin.cpp
+)
+target_include_directories(brisca_platform_gtk_services PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(brisca_platform_gtk_services
+  PUBLIC brisca_platform PkgConfig::BRISCA_GTK_SERVICES_DEPS)
+
+target_link_libraries(brisca_platform_gtk PRIVATE brisca_platform_gtk_services)

@@ -1,0 +1,123 @@
+#include "shell_window.h"
+
+#include "asset_scheme.h"
+#include "command_channel.h"
+#include "gobject_ptr.h"
+#include "gtk_app.h"
+#include "main_thread.h"
+#include "shared_signal.h"
+#include "web_view_signals.h"
+
+namespace platform::gtk {
+
+namespace {
+
+GObjectPtr<WebKitUserContentManager> content_manager(const std::shared_ptr<ShellWindow>& window) {
+  GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
+  install_command_channel(manager.get(), window);
+  for (const auto& source : window->settings().main_frame_init_scripts) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager.get(), script);
+    webkit_user_script_unref(script);
+  }
+  return manager;
+}
+
+GObjectPtr<WebKitSettings> web_settings() {
+  GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+  webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
+  // Every window.open() must reach the new-window handler, which refuses it;
+  // WebKit's popup blocker would otherwise drop some unseen.
+  webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), TRUE);
+  return settings;
+}
+
+void on_destroy(GtkWidget*, gpointer data);
+
+}  // namespace
+
+ShellWindow::ShellWindow(GtkShellApp& app, WindowSettings settings)
+    : app_(app), settings_(std::move(settings)) {}
+
+Result<std::shared_ptr<ShellWindow>> ShellWindow::create(GtkShellApp& app, WindowSettings settings,
+                                                         WebKitNetworkSession* session) {
+  auto base = url::Url::parse(asset_scheme_base());
+  auto start = url::Url::parse(settings.start_address, base ? &*base : nullptr);
+  if (!start) return error("invalid start address: " + start.error().description);
+
+  auto self = std::make_shared<ShellWindow>(app, std::move(settings));
+  auto manager = content_manager(self);
+  auto web_settings_ = web_settings();
+  self->view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager",
+                                             manager.get(), "network-session", session,
+                                             "settings", web_settings_.get(), nullptr));
+  connect_web_view_signals(self);
+
+  const auto& s = self->settings_;
+  auto* window = GTK_WINDOW(gtk_application_window_new(app.application()));
+  self->window_ = window;
+  gtk_window_set_title(window, s.title.c_str());
+  gtk_window_set_default_size(window, static_cast<int>(s.inner_size.width),
+                              static_cast<int>(s.inner_size.height));
+  if (s.min_inner_size) {
+    gtk_widget_set_size_request(GTK_WIDGET(self->view_), static_cast<int>(s.min_inner_size->width),
+                                static_cast<int>(s.min_inner_size->height));
+  }
+  gtk_window_set_resizable(window, s.resizable);
+  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
+  gtk_window_set_child(window, GTK_WIDGET(self->view_));
+  connect_shared(window, "destroy", G_CALLBACK(on_destroy), self);
+
+  if (auto status = self->navigate(*start); !status) return std::unexpected(status.error());
+  if (s.focused) {
+    gtk_window_present(window);
+  } else {
+    gtk_widget_set_visible(GTK_WIDGET(window), TRUE);
+  }
+  return self;
+}
+
+namespace {
+void on_destroy(GtkWidget*, gpointer data) {
+  auto& window = shared_data<ShellWindow>(data);
+  window.mark_destroyed();
+  window.shell_app().forget_window(window);
+}
+}  // namespace
+
+App& ShellWindow::app() const { return app_; }
+
+Status ShellWindow::navigate(const url::Url& url) {
+  if (closed_) return error("the window is closed");
+  std::string address = asset_scheme_address(url).value_or(url.href());
+  run_on_main([self = shared_from_this(), address = std::move(address)] {
+    if (self->view_) webkit_web_view_load_uri(self->view_, address.c_str());
+  });
+  return {};
+}
+
+Status ShellWindow::with_window(void (*operation)(GtkWindow*)) {
+  if (closed_) return error("the window is closed");
+  run_on_main([self = shared_from_this(), operation] {
+    if (self->window_) operation(self->window_);
+  });
+  return {};
+}
+
+Status ShellWindow::unminimize() { return with_window(gtk_window_unminimize); }
+
+Status ShellWindow::show() {
+  return with_window([](GtkWindow* window) { gtk_widget_set_visible(GTK_WIDGET(window), TRUE); });
+}
+
+Status ShellWindow::set_focus() { return with_window(gtk_window_present); }
+
+void ShellWindow::mark_destroyed() {
+  closed_ = true;
+  window_ = nullptr;
+  view_ = nullptr;
+}
+
+}  // namespace platform::gtk

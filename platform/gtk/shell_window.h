@@ -1,0 +1,55 @@
+// One GtkApplicationWindow holding one WebKitWebView under one label. The
+// handle outlives the widgets: once the window is destroyed its operations
+// fail.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include "platform/window.h"
+
+namespace platform::gtk {
+
+class GtkShellApp;
+
+class ShellWindow final : public Window, public WebView,
+                          public std::enable_shared_from_this<ShellWindow> {
+ public:
+  // On the event-loop thread only.
+  static Result<std::shared_ptr<ShellWindow>> create(GtkShellApp& app, WindowSettings settings,
+                                                     WebKitNetworkSession* session);
+
+  ShellWindow(GtkShellApp& app, WindowSettings settings);
+
+  const std::string& label() const override { return settings_.label; }
+  WebView& webview() override { return *this; }
+  Status unminimize() override;
+  Status show() override;
+  Status set_focus() override;
+
+  App& app() const override;
+  Status navigate(const url::Url& url) override;
+
+  // For the web view's signals, on the event-loop thread.
+  GtkShellApp& shell_app() const { return app_; }
+  WebKitWebView* view() const { return view_; }
+  const WindowSettings& settings() const { return settings_; }
+  // The widgets are gone; later operations fail.
+  void mark_destroyed();
+
+ private:
+  // Runs the operation on the event-loop thread while the window exists.
+  Status with_window(void (*operation)(GtkWindow*));
+
+  GtkShellApp& app_;
+  WindowSettings settings_;
+  GtkWindow* window_ = nullptr;     // null once destroyed; event-loop thread only
+  WebKitWebView* view_ = nullptr;   // likewise
+  std::atomic<bool> closed_{false};
+};
+
+}  // namespace platform::gtk

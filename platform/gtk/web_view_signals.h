@@ -1,0 +1,13 @@
+// The web view's navigation, new-window and page-load signals, turned into
+// the window's handlers.
+#pragma once
+
+#include <memory>
+
+namespace platform::gtk {
+
+class ShellWindow;
+
+void connect_web_view_signals(const std::shared_ptr<ShellWindow>& window);
+
+}  // namespace platform::gtk

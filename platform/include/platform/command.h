@@ -1,0 +1,63 @@
+// The page command channel: pages call invoke(name, args); every call passes
+// the access check before it reaches the application's command handler.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "context/access_table.h"
+
+namespace platform {
+
+class WebView;
+
+// The page-side command object: `window.__BRISCA_IPC__.invoke(name, args)`
+// returns a promise; an ArrayBuffer or typed array as args is a byte payload.
+// Present in the top-level document only.
+inline constexpr std::string_view PAGE_COMMAND_OBJECT = "__BRISCA_IPC__";
+
+// A JSON value, or raw bytes when the page sent a byte payload.
+using InvokeBody = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
+
+// Answered exactly once.
+class InvokeResolver {
+ public:
+  virtual ~InvokeResolver() = default;
+  // The page's promise resolves with the parsed value of this JSON text.
+  virtual void resolve(std::string json_text) = 0;
+  // The page's promise rejects with this value.
+  virtual void reject(nlohmann::json error) = 0;
+};
+
+struct Invoke {
+  std::string command;
+  InvokeBody body;
+  WebView& webview;
+  std::vector<const context::AccessEntry*> acl;  // the entries that admitted the call
+  std::shared_ptr<InvokeResolver> resolver;
+};
+
+// true: the handler knows the command and has answered it.
+using CommandHandler = std::function<bool(Invoke& invoke)>;
+
+// Where a call came from, as the channel knows it.
+struct CallOrigin {
+  std::string window_label;
+  std::string webview_label;
+  url::Url page;  // the calling top-level document's address
+};
+
+// The one dispatch both backends use: the access check, then the handler;
+// a refusal and an unknown command reject the page's promise.
+void dispatch_page_command(const context::AccessTable& access, const CommandHandler& handler,
+                           WebView& webview, const CallOrigin& origin, std::string command,
+                           InvokeBody body, std::shared_ptr<InvokeResolver> resolver);
+
+}  // namespace platform

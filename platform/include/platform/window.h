@@ -1,0 +1,74 @@
+// Windows and their web views, found by exact label.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/result.h"
+#include "url/url.h"
+
+namespace platform {
+
+class App;
+class Window;
+
+enum class PageLoadEvent { Started, Finished };
+std::string_view page_load_event_name(PageLoadEvent event);  // "Started", "Finished"
+
+enum class NewWindowResponse { Allow, Deny };
+
+// What the page asked of the new window; the shell does not read it.
+struct NewWindowFeatures {
+  std::optional<std::string> frame_name;
+};
+
+// true: let the navigation happen; false: cancel it.
+using NavigationHandler = std::function<bool(const url::Url& target)>;
+using NewWindowHandler = std::function<NewWindowResponse(url::Url target, const NewWindowFeatures&)>;
+using PageLoadHandler = std::function<void(Window& window, const url::Url& url, PageLoadEvent)>;
+
+struct LogicalSize {
+  double width = 0;
+  double height = 0;
+  friend bool operator==(const LogicalSize&, const LogicalSize&) = default;
+};
+
+struct WindowSettings {
+  std::string label;  // of the window and of its web view
+  // Start address relative to the local asset origin, e.g. "index.html?path=%2F".
+  std::string start_address;
+  std::string title;
+  LogicalSize inner_size{800, 600};
+  std::optional<LogicalSize> min_inner_size;
+  bool resizable = true;
+  bool focused = true;
+  std::vector<std::string> main_frame_init_scripts;  // run at document start, main frame only
+  NavigationHandler on_navigation;
+  NewWindowHandler on_new_window;
+  PageLoadHandler on_page_load;
+};
+
+class WebView {
+ public:
+  virtual ~WebView() = default;
+  virtual const std::string& label() const = 0;
+  virtual App& app() const = 0;
+  // Callable from any thread; the load is carried out on the event-loop thread.
+  virtual Status navigate(const url::Url& url) = 0;
+};
+
+// A handle stays valid after the window closes; its operations then fail.
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual const std::string& label() const = 0;
+  virtual WebView& webview() = 0;
+  virtual Status unminimize() = 0;
+  virtual Status show() = 0;
+  virtual Status set_focus() = 0;
+};
+
+}  // namespace platform

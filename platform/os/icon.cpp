@@ -1,0 +1,26 @@
+// The executable's icon resource on Linux: an ICO file linked into the
+// executable by the brisca_executable_icon object library.
+#include "platform/os.h"
+
+namespace platform::os {
+
+// Defined only in executables that link the icon object; elsewhere null.
+[[gnu::weak]] std::span<const std::uint8_t> executable_icon_resource();
+
+namespace {
+
+// The one resource the executable carries.
+constexpr std::uint32_t APPLICATION_ICON_ID = 32512;
+// Desktop environments on Linux size window icons at 32 pixels by default.
+constexpr int LINUX_ICON_SIZE = 32;
+
+}  // namespace
+
+int system_icon_size() { return LINUX_ICON_SIZE; }
+
+std::optional<IconBitmaps> load_executable_icon(std::uint32_t resource_id, int width, int height) {
+  if (resource_id != APPLICATION_ICON_ID || executable_icon_resource == nullptr) return std::nullopt;
+  return decode_ico(executable_icon_resource(), width, height);
+}
+
+}  // namespace platform::os

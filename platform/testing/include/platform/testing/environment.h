@@ -1,0 +1,36 @@
+// What the headless platform would be given by the operating system, and the
+// failures a test wants it to report. Reset before each test.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace platform::testing {
+
+struct Environment {
+  std::vector<std::string> launch_args{"/usr/bin/brisca-directory"};
+  // A copy of the program already runs: build() hands over and exits 0.
+  bool another_copy_running = false;
+  std::optional<std::string> build_error;            // the event loop cannot be created
+  std::optional<std::string> scheme_registration_error;
+  std::optional<std::string> launch_links_error;
+  std::optional<std::string> default_menu_error;
+  std::optional<std::string> menu_item_error;        // for every item
+  std::optional<std::string> submenu_error;
+  std::optional<std::string> set_menu_error;
+  std::optional<std::string> window_creation_error;  // every creation fails
+  std::optional<std::string> opener_error;
+  std::optional<std::string> notification_error;
+  // Runs inside the next window creation, as a nested event would.
+  std::function<void()> during_window_creation;
+  MonotonicInstant start_time{1000, 0};
+};
+
+Environment& environment();
+void reset_environment();
+
+}  // namespace platform::testing

@@ -1,0 +1,150 @@
+// The headless, deterministic platform: records every effect and lets a test
+// play the part of the operating system, the user and the pages.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/app.h"
+#include "platform/log.h"
+#include "platform/testing/environment.h"
+
+namespace platform::testing {
+
+class TestApp;
+
+class TestWebView final : public WebView {
+ public:
+  TestWebView(TestApp& app, std::string label) : app_(app), label_(std::move(label)) {}
+  const std::string& label() const override { return label_; }
+  App& app() const override;
+  Status navigate(const url::Url& url) override;
+
+  std::optional<std::string> navigate_error;  // the next loads fail with this text
+
+ private:
+  TestApp& app_;
+  std::string label_;
+};
+
+class TestWindow final : public Window {
+ public:
+  TestWindow(TestApp& app, WindowSettings settings);
+  const std::string& label() const override { return settings_.label; }
+  WebView& webview() override { return webview_; }
+  Status unminimize() override;
+  Status show() override;
+  Status set_focus() override;
+
+  const WindowSettings& settings() const { return settings_; }
+  TestWebView& test_webview() { return webview_; }
+  bool closed = false;
+  bool minimized = false;
+  bool visible = true;
+  bool focused = false;
+  std::vector<std::string> loads;  // every address the web view was sent to
+
+ private:
+  friend class TestApp;
+  TestApp& app_;
+  WindowSettings settings_;
+  TestWebView webview_;
+};
+
+struct InvokeOutcome {
+  bool resolved = false;
+  std::string value;  // the JSON text (resolved) or the rejection value as JSON
+};
+
+class TestApp final : public App {
+ public:
+  TestApp(StateRegistry states, CommandHandler handler, SetupHook setup,
+          context::ShellContext context);
+
+  const context::ShellContext& context() const override { return context_; }
+  std::shared_ptr<Window> get_window(std::string_view label) override;
+  Result<std::shared_ptr<Window>> create_window(WindowSettings settings) override;
+  void spawn(std::function<void()> task) override { tasks_.push_back(std::move(task)); }
+  const Clock& clock() const override { return clock_; }
+  Result<Menu> default_menu() override;
+  Result<MenuItem> menu_item(std::string id, std::string text, bool enabled,
+                             std::string_view accelerator) override;
+  Result<Submenu> submenu(std::string text, bool enabled, std::vector<MenuEntry> items) override;
+  Status append(Menu& menu, MenuEntry entry) override;
+  Result<std::optional<Menu>> set_menu(Menu menu) override;
+  void on_menu_event(MenuEventListener listener) override;
+  // Calls the setup hook, then ends the process with code 0.
+  [[noreturn]] void run() override;
+
+  // --- driving the platform ---
+  // The event loop is ready: the setup hook runs (its error is a fatal stop).
+  void ready();
+  // The async run-time's queued tasks, oldest first, including tasks they queue.
+  std::size_t run_tasks();
+  void advance_clock(Duration by);
+  void set_clock(MonotonicInstant at);
+  void page_load(std::string_view label, std::string_view url, PageLoadEvent event);
+  void close_window(std::string_view label);
+  void minimize_window(std::string_view label);
+  // The window's navigation handler: true lets the navigation happen.
+  bool request_navigation(std::string_view label, std::string_view url);
+  NewWindowResponse request_new_window(std::string_view label, std::string_view url);
+  void choose_menu_item(std::string_view id);
+  // A second copy of the program hands over its arguments and directory.
+  void second_launch(std::vector<std::string> args, std::string cwd);
+  InvokeOutcome invoke(std::string_view window_label, std::string_view page_url,
+                       std::string command, InvokeBody body);
+
+  // --- what happened ---
+  const std::vector<std::string>& effects() const { return effects_; }
+  void clear_effects() { effects_.clear(); }
+  std::shared_ptr<TestWindow> window(std::string_view label) const;
+  std::size_t windows_created() const { return created_; }
+  const std::optional<Menu>& menu() const { return menu_; }
+  std::size_t pending_tasks() const { return tasks_.size(); }
+
+  void record(std::string effect) { effects_.push_back(std::move(effect)); }
+
+ protected:
+  StateRegistry& states() const override { return states_; }
+
+ private:
+  class ManualClock final : public Clock {
+   public:
+    MonotonicInstant now() const override { return now_; }
+    MonotonicInstant now_;
+  };
+
+  mutable StateRegistry states_;
+  CommandHandler handler_;
+  SetupHook setup_;
+  context::ShellContext context_;
+  ManualClock clock_;
+  std::map<std::string, std::shared_ptr<TestWindow>, std::less<>> windows_;
+  std::size_t created_ = 0;
+  std::deque<std::function<void()>> tasks_;
+  std::vector<MenuEventListener> menu_listeners_;
+  std::optional<Menu> menu_;
+  std::vector<std::string> effects_;
+};
+
+// The app that the last build() of the test backend made (not owned).
+TestApp* last_built_app();
+
+// Records every log line at or above the level while it lives.
+class LogCapture {
+ public:
+  explicit LogCapture(log::Level max_level = log::Level::Info);
+  ~LogCapture();
+  std::vector<std::string> lines() const;  // "[target][LEVEL] message"
+
+ private:
+  struct Sink;
+  std::shared_ptr<Sink> sink_;
+};
+
+}  // namespace platform::testing

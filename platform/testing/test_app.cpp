@@ -1,0 +1,185 @@
+#include "platform/testing/test_app.h"
+
+#include <cstdlib>
+
+#include "platform/fatal.h"
+#include "platform/local_assets.h"
+
+namespace platform::testing {
+
+namespace {
+
+class RecordingResolver final : public InvokeResolver {
+ public:
+  explicit RecordingResolver(InvokeOutcome& outcome) : outcome_(outcome) {}
+  void resolve(std::string json_text) override { answer(true, std::move(json_text)); }
+  void reject(nlohmann::json error) override { answer(false, error.dump()); }
+
+ private:
+  void answer(bool resolved, std::string value) {
+    // A second answer would be a fault of the handler.
+    if (answered_) fatal("a page command was answered twice");
+    answered_ = true;
+    outcome_.resolved = resolved;
+    outcome_.value = std::move(value);
+  }
+  InvokeOutcome& outcome_;
+  bool answered_ = false;
+};
+
+url::Url parse_or_die(std::string_view text) {
+  auto parsed = url::Url::parse(text);
+  if (!parsed) fatal("test gave an invalid URL: " + std::string(text));
+  return *parsed;
+}
+
+}  // namespace
+
+TestApp::TestApp(StateRegistry states, CommandHandler handler, SetupHook setup,
+                 context::ShellContext context)
+    : states_(std::move(states)),
+      handler_(std::move(handler)),
+      setup_(std::move(setup)),
+      context_(std::move(context)) {
+  clock_.now_ = environment().start_time;
+}
+
+std::shared_ptr<Window> TestApp::get_window(std::string_view label) {
+  auto it = windows_.find(label);
+  if (it == windows_.end() || it->second->closed) return nullptr;
+  return it->second;
+}
+
+std::shared_ptr<TestWindow> TestApp::window(std::string_view label) const {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+Result<std::shared_ptr<Window>> TestApp::create_window(WindowSettings settings) {
+  if (auto nested = std::exchange(environment().during_window_creation, nullptr)) nested();
+  if (auto& failure = environment().window_creation_error) return error(*failure);
+  if (get_window(settings.label)) {
+    return error("a window with label `" + settings.label + "` already exists");
+  }
+  auto base = parse_or_die("http://" + std::string(local_asset_host()) + "/");
+  auto start = url::Url::parse(settings.start_address, &base);
+  if (!start) return error("invalid start address: " + start.error().description);
+  auto window = std::make_shared<TestWindow>(*this, std::move(settings));
+  window->loads.push_back(start->href());
+  windows_.insert_or_assign(window->label(), window);
+  ++created_;
+  record("create " + window->label() + " " + start->href());
+  return window;
+}
+
+Result<Menu> TestApp::default_menu() {
+  if (auto& failure = environment().default_menu_error) return error(*failure);
+  Menu menu;
+  menu.entries.push_back({"file", "File", true, {PredefinedItem{"close", "Close Window"},
+                                                  PredefinedItem{"quit", "Quit"}}});
+  menu.entries.push_back({"edit", "Edit", true, {PredefinedItem{"copy", "Copy"},
+                                                  PredefinedItem{"paste", "Paste"}}});
+  menu.entries.push_back({"help", "Help", true, {MenuItem{"about", "About", true, {}}}});
+  return menu;
+}
+
+Result<MenuItem> TestApp::menu_item(std::string id, std::string text, bool enabled,
+                                    std::string_view accelerator) {
+  if (auto& failure = environment().menu_item_error) return error(*failure);
+  return MenuItem{std::move(id), std::move(text), enabled, parse_accelerator(accelerator)};
+}
+
+Result<Submenu> TestApp::submenu(std::string text, bool enabled, std::vector<MenuEntry> items) {
+  if (auto& failure = environment().submenu_error) return error(*failure);
+  return Submenu{"submenu-" + text, std::move(text), enabled, std::move(items)};
+}
+
+Status TestApp::append(Menu& menu, MenuEntry entry) {
+  auto* submenu = std::get_if<Submenu>(&entry);
+  if (!submenu) return error("only a submenu can be a top-level menu entry");
+  menu.entries.push_back(std::move(*submenu));
+  return {};
+}
+
+Result<std::optional<Menu>> TestApp::set_menu(Menu menu) {
+  if (auto& failure = environment().set_menu_error) return error(*failure);
+  record("set menu");
+  return std::exchange(menu_, std::move(menu));
+}
+
+void TestApp::on_menu_event(MenuEventListener listener) {
+  menu_listeners_.push_back(std::move(listener));
+}
+
+void TestApp::run() {
+  ready();
+  std::exit(0);
+}
+
+void TestApp::ready() {
+  if (!setup_) return;
+  auto hook = std::exchange(setup_, nullptr);
+  if (auto done = hook(*this); !done) fail_setup(done.error());
+}
+
+std::size_t TestApp::run_tasks() {
+  std::size_t ran = 0;
+  while (!tasks_.empty()) {
+    auto task = std::move(tasks_.front());
+    tasks_.pop_front();
+    task();
+    ++ran;
+  }
+  return ran;
+}
+
+void TestApp::advance_clock(Duration by) { clock_.now_ = clock_.now_ + by; }
+void TestApp::set_clock(MonotonicInstant at) { clock_.now_ = at; }
+
+void TestApp::page_load(std::string_view label, std::string_view url, PageLoadEvent event) {
+  auto window = this->window(label);
+  if (!window || window->closed) fatal("page load for a window that is not open");
+  if (window->settings_.on_page_load) window->settings_.on_page_load(*window, parse_or_die(url), event);
+}
+
+void TestApp::close_window(std::string_view label) {
+  if (auto window = this->window(label)) {
+    window->closed = true;
+    record("close " + window->label());
+  }
+}
+
+void TestApp::minimize_window(std::string_view label) {
+  if (auto window = this->window(label)) window->minimized = true;
+}
+
+bool TestApp::request_navigation(std::string_view label, std::string_view url) {
+  auto window = this->window(label);
+  if (!window || !window->settings_.on_navigation) fatal("no navigation handler");
+  return window->settings_.on_navigation(parse_or_die(url));
+}
+
+NewWindowResponse TestApp::request_new_window(std::string_view label, std::string_view url) {
+  auto window = this->window(label);
+  if (!window || !window->settings_.on_new_window) fatal("no new-window handler");
+  return window->settings_.on_new_window(parse_or_die(url), NewWindowFeatures{});
+}
+
+void TestApp::choose_menu_item(std::string_view id) {
+  MenuEvent event{std::string(id)};
+  for (auto& listener : menu_listeners_) listener(*this, event);
+}
+
+InvokeOutcome TestApp::invoke(std::string_view window_label, std::string_view page_url,
+                              std::string command, InvokeBody body) {
+  auto window = this->window(window_label);
+  if (!window || window->closed) fatal("invoke from a window that is not open");
+  InvokeOutcome outcome;
+  CallOrigin origin{window->label(), window->webview().label(), parse_or_die(page_url)};
+  dispatch_page_command(context_.access_table, handler_, window->webview(), origin,
+                        std::move(command), std::move(body),
+                        std::make_shared<RecordingResolver>(outcome));
+  return outcome;
+}
+
+}  // namespace platform::testing

@@ -1,0 +1,180 @@
+// The plug-in services of the headless platform.
+#include <cstdlib>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/backend.h"
+#include "platform/testing/test_app.h"
+
+namespace platform::testing {
+
+namespace {
+
+// The single-instance service keeps its callback as managed state.
+struct SecondLaunchCallback {
+  SecondInstanceCallback callback;
+};
+
+class TestDeepLinks final : public DeepLinkService {
+ public:
+  TestDeepLinks(TestApp& app, std::vector<std::string> schemes)
+      : app_(app), schemes_(std::move(schemes)) {
+    current_ = link_from(environment().launch_args);
+  }
+
+  Status register_all() override {
+    for (const auto& scheme : schemes_) {
+      if (auto& failure = environment().scheme_registration_error) return error(*failure);
+      app_.record("register scheme " + scheme);
+    }
+    return {};
+  }
+
+  void on_open_url(std::function<void(std::string_view)> listener) override {
+    listeners_.push_back(std::move(listener));
+  }
+
+  Result<std::optional<std::vector<url::Url>>> get_current() override {
+    if (auto& failure = environment().launch_links_error) return error(*failure);
+    if (!current_) return std::optional<std::vector<url::Url>>{};
+    return std::optional<std::vector<url::Url>>{std::vector<url::Url>{*current_}};
+  }
+
+  void handle_cli_arguments(const std::vector<std::string>& args) override {
+    auto link = link_from(args);
+    if (!link) return;
+    current_ = link;
+    std::string payload = nlohmann::json::array({link->href()}).dump();
+    for (auto& listener : listeners_) listener(payload);
+  }
+
+ private:
+  // Exactly one argument after the program path, a URL of a configured scheme.
+  std::optional<url::Url> link_from(const std::vector<std::string>& args) const {
+    if (args.size() != 2) return std::nullopt;
+    auto parsed = url::Url::parse(args[1]);
+    if (!parsed) return std::nullopt;
+    for (const auto& scheme : schemes_) {
+      if (parsed->scheme() == scheme) return *parsed;
+    }
+    return std::nullopt;
+  }
+
+  TestApp& app_;
+  std::vector<std::string> schemes_;
+  std::optional<url::Url> current_;
+  std::vector<std::function<void(std::string_view)>> listeners_;
+};
+
+class TestNotifications final : public NotificationService {
+ public:
+  explicit TestNotifications(TestApp& app) : app_(app) {}
+  Status show(const Notification& n) override {
+    if (auto& failure = environment().notification_error) return error(*failure);
+    app_.record("notify " + n.title.value_or("") + (n.body ? "|" + *n.body : ""));
+    return {};
+  }
+
+ private:
+  TestApp& app_;
+};
+
+class TestOpener final : public Opener {
+ public:
+  explicit TestOpener(TestApp& app) : app_(app) {}
+  Status open_url(std::string_view url) override {
+    app_.record("open " + std::string(url));
+    if (auto& failure = environment().opener_error) return error(*failure);
+    return {};
+  }
+
+ private:
+  TestApp& app_;
+};
+
+template <class Start>
+class TestPlugin final : public Plugin {
+ public:
+  TestPlugin(std::string_view name, Start start) : name_(name), start_(std::move(start)) {}
+  std::string_view name() const override { return name_; }
+  Status start(App& app) override { return start_(static_cast<TestApp&>(app)); }
+
+ private:
+  std::string_view name_;
+  Start start_;
+};
+
+template <class Start>
+std::unique_ptr<Plugin> make_plugin(std::string_view name, Start start) {
+  return std::make_unique<TestPlugin<Start>>(name, std::move(start));
+}
+
+class TestAppBuilder final : public AppBuilder {
+ public:
+  Result<std::unique_ptr<App>> build(context::ShellContext context) override {
+    if (auto& failure = environment().build_error) return error(*failure);
+    auto app = std::make_unique<TestApp>(std::move(states_), std::move(command_handler_),
+                                         std::move(setup_), std::move(context));
+    for (auto& plugin : plugins_) {
+      if (auto started = plugin->start(*app); !started) return error(started.error());
+    }
+    last_built = app.get();
+    return std::unique_ptr<App>(std::move(app));
+  }
+
+  static inline TestApp* last_built = nullptr;
+};
+
+}  // namespace
+
+void TestApp::second_launch(std::vector<std::string> args, std::string cwd) {
+  record("second launch");
+  if (auto* links = try_state<DeepLinkService>()) links->handle_cli_arguments(args);
+  if (auto* hook = try_state<SecondLaunchCallback>()) hook->callback(*this, std::move(args), std::move(cwd));
+}
+
+TestApp* last_built_app() { return TestAppBuilder::last_built; }
+
+}  // namespace platform::testing
+
+namespace platform {
+
+using testing::environment;
+using testing::TestApp;
+
+std::unique_ptr<AppBuilder> create_app_builder() {
+  return std::make_unique<testing::TestAppBuilder>();
+}
+
+std::unique_ptr<Plugin> single_instance_plugin(SecondInstanceCallback on_second_instance) {
+  return testing::make_plugin("single-instance", [cb = std::move(on_second_instance)](TestApp& app) {
+    // A second copy hands over and ends before anything else starts.
+    if (environment().another_copy_running) std::_Exit(0);
+    app.manage_service(std::make_shared<testing::SecondLaunchCallback>(testing::SecondLaunchCallback{cb}));
+    return Status{};
+  });
+}
+
+std::unique_ptr<Plugin> deep_link_plugin() {
+  return testing::make_plugin("deep-link", [](TestApp& app) {
+    auto schemes = app.context().config_record.deep_link_schemes();
+    app.manage_service<DeepLinkService>(std::make_shared<testing::TestDeepLinks>(app, schemes));
+    return Status{};
+  });
+}
+
+std::unique_ptr<Plugin> notification_plugin() {
+  return testing::make_plugin("notification", [](TestApp& app) {
+    app.manage_service<NotificationService>(std::make_shared<testing::TestNotifications>(app));
+    return Status{};
+  });
+}
+
+std::unique_ptr<Plugin> opener_plugin() {
+  return testing::make_plugin("opener", [](TestApp& app) {
+    app.manage_service<Opener>(std::make_shared<testing::TestOpener>(app));
+    return Status{};
+  });
+}
+
+}  // namespace platform

@@ -1,0 +1,27 @@
+#!/bin/sh
+# Sets up, builds and runs every test: the regular build with the desktop
+# suites, the sanitizer build of the unit tests, and a bounded fuzzing run.
+set -eu
+cd "$(dirname "$0")/.."
+./scripts/setup.sh
+
+jobs=$(nproc)
+
+echo "== build"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build
+echo "== tests"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRISCA_SANITIZE=ON \
+  -DBRISCA_BUILD_GTK=OFF -DBRISCA_BUILD_BENCH=OFF >/dev/null
+cmake --build build-asan
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+if [ -x fuzz/run.sh ]; then
+  echo "== fuzzing the URL parser"
+  fuzz/run.sh 60
+fi
+echo "== all tests passed"

@@ -1,0 +1,74 @@
+#include "lib.h"
+
+#include <utility>
+
+#include "context/shell_context.h"
+#include "navigation.h"
+#include "notify.h"
+#include "platform/backend.h"
+#include "platform/fatal.h"
+#include "platform/os.h"
+#include "windows.h"
+
+namespace brisca {
+
+namespace {
+
+constexpr std::size_t CONTEXT_THREAD_STACK = 8 * 1024 * 1024;
+
+const windows::WindowRoute DEFAULT_START_ROUTE{"/dashboard/carriers?view=find",
+                                               windows::ShellWindow::Directory};
+
+}  // namespace
+
+std::unique_ptr<platform::App> build_shell() {
+  auto builder = platform::create_app_builder();
+  builder->manage<notify::NotifyLimiter>();
+  builder->manage<navigation::ExternalOpenThrottle>();
+  builder->manage<windows::PendingRoutes>();
+  builder->invoke_handler(handle_native_command);
+  builder->plugin(platform::single_instance_plugin(on_second_instance));
+  builder->plugin(platform::deep_link_plugin());
+  builder->plugin(platform::notification_plugin());
+  builder->plugin(platform::opener_plugin());
+  builder->plugin(platform::log_plugin(platform::log::Level::Info));
+  builder->setup(setup_shell);
+
+  std::optional<context::ShellContext> context;
+  auto joined = platform::os::run_on_thread("brisca-context", CONTEXT_THREAD_STACK, [&] {
+    context = context::build_context_on_thread(context::embedded_start_page());
+  });
+  if (!joined) platform::fatal("unable to create thread with 8MiB stack: " + joined.error());
+
+  auto app = builder->build(std::move(*context));
+  if (!app) platform::fatal("Brisca shell failed to start: " + app.error());
+  return std::move(*app);
+}
+
+void run() {
+  build_shell()->run();
+  std::unreachable();  // the event loop ends the process
+}
+
+platform::Status setup_shell(platform::App& app) {
+  // Steps 1-2: the application menu and its listener go here.
+  // Steps 3-6: deep-link scheme registration, listener, launch links and the
+  // choice of the first route go here.
+  std::optional<windows::WindowRoute> first_route;
+
+  // Step 7: the first window.
+  auto opened = windows::open_route_window(app, first_route.value_or(DEFAULT_START_ROUTE));
+  if (!opened) return platform::error(opened.error());
+  return {};
+}
+
+bool handle_native_command(platform::Invoke&) {
+  // The native commands plug in here; until then every command is declined.
+  return false;
+}
+
+void on_second_instance(platform::App&, std::vector<std::string>, std::string) {
+  // Restoring the Directory window after a second launch plugs in here.
+}
+
+}  // namespace brisca

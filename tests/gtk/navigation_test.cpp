@@ -1,0 +1,121 @@
+// The navigation, new-window and page-load handlers in a real web view.
+#include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
+
+#include "desktop_harness.h"
+#include "test_handlers.h"
+
+namespace {
+
+using desktop::record;
+
+std::string loopback(unsigned port, std::string_view path) {
+  return "http://127.0.0.1:" + std::to_string(port) + std::string(path);
+}
+
+TEST(Navigation, NewWindowRequestsReachTheHandlerAndOpenNothing) {
+  auto result = desktop::run_in_child([] {
+    unsigned port = desktop::start_server({
+        {"/opener.html", {200, "text/html",
+                          R"(<a id="blank" href="/blank-target" target="_blank">new</a>)"}},
+    });
+    desktop::run_app([port](platform::App& app) -> platform::Status {
+      auto settings = desktop::window_settings("main", loopback(port, "/opener.html"));
+      settings.on_new_window = [](url::Url target, const platform::NewWindowFeatures&) {
+        record("new-window " + target.href());
+        // Even an allowing answer opens no window.
+        return platform::NewWindowResponse::Allow;
+      };
+      settings.on_page_load = [](platform::Window&, const url::Url& url,
+                                 platform::PageLoadEvent event) {
+        record(std::string(platform::page_load_event_name(event)) + " " + url.href());
+        if (event != platform::PageLoadEvent::Finished) return;
+        desktop::eval("main", R"JS(
+window.open('/popup');
+window.open();
+document.getElementById('blank').click();
+await new Promise((r) => setTimeout(r, 700));
+return location.pathname;
+)JS",
+                      [](std::string path) {
+                        record("path " + path);
+                        auto* application = GTK_APPLICATION(g_application_get_default());
+                        record("windows " +
+                               std::to_string(g_list_length(gtk_application_get_windows(application))));
+                        desktop::quit();
+                      });
+      };
+      auto window = app.create_window(std::move(settings));
+      if (!window) return platform::error(window.error());
+      return {};
+    });
+  });
+  ASSERT_EQ(result.exit_code, 0) << result.errors;
+  auto base = std::string("new-window http://127.0.0.1:");
+  auto requests = desktop::lines_with(result.lines, "new-window ");
+  ASSERT_EQ(requests.size(), 3u) << testing::PrintToString(result.lines);
+  EXPECT_TRUE(requests[0].starts_with(base) && requests[0].ends_with("/popup")) << requests[0];
+  EXPECT_EQ(requests[1], "new-window about:blank");
+  EXPECT_TRUE(requests[2].starts_with(base) && requests[2].ends_with("/blank-target")) << requests[2];
+  EXPECT_EQ(desktop::lines_with(result.lines, "path "), std::vector<std::string>{R"(path "/opener.html")"});
+  EXPECT_EQ(desktop::lines_with(result.lines, "windows "), std::vector<std::string>{"windows 1"});
+  EXPECT_EQ(desktop::lines_with(result.lines, "Started ").size(), 1u);
+}
+
+// Starts on /start.html; a worker sends the window to /redirect (302 to
+// /target.html); then to /blocked.html, which the handler refuses.
+TEST(Navigation, RedirectsReachTheHandlerAndARefusalCancels) {
+  auto result = desktop::run_in_child([] {
+    unsigned port = desktop::start_server({
+        {"/start.html", {200, "text/html", "start"}},
+        {"/redirect", {302, "text/plain", "", "http://127.0.0.1:{PORT}/target.html"}},
+        {"/target.html", {200, "text/html", "target"}},
+        {"/blocked.html", {200, "text/html", "blocked"}},
+    });
+    desktop::run_app([port](platform::App& app) -> platform::Status {
+      auto settings = desktop::window_settings("main", loopback(port, "/start.html"));
+      settings.on_navigation = [](const url::Url& target) {
+        record("navigate " + std::string(target.path()));
+        return target.path() != "/blocked.html";
+      };
+      settings.on_page_load = [&app, port](platform::Window&, const url::Url& url,
+                                           platform::PageLoadEvent event) {
+        record(std::string(platform::page_load_event_name(event)) + " " + std::string(url.path()));
+        if (event != platform::PageLoadEvent::Finished) return;
+        auto go = [&app](std::string address) {
+          app.spawn([&app, address] {
+            auto window = app.get_window("main");
+            auto status = window->webview().navigate(*url::Url::parse(address));
+            record(status ? "sent" : "not sent: " + status.error());
+          });
+        };
+        if (url.path() == "/start.html") go(loopback(port, "/redirect"));
+        if (url.path() == "/target.html") {
+          go(loopback(port, "/blocked.html"));
+          desktop::after_ms(1000, [] {
+            auto* view = desktop::web_view("main");
+            record(std::string("stays ") + webkit_web_view_get_uri(view));
+            desktop::quit();
+          });
+        }
+      };
+      auto window = app.create_window(std::move(settings));
+      if (!window) return platform::error(window.error());
+      return {};
+    });
+  });
+  ASSERT_EQ(result.exit_code, 0) << result.errors;
+  EXPECT_EQ(desktop::lines_with(result.lines, "navigate "),
+            (std::vector<std::string>{"navigate /start.html", "navigate /redirect",
+                                      "navigate /target.html", "navigate /blocked.html"}));
+  EXPECT_EQ(desktop::lines_with(result.lines, "Started "),
+            (std::vector<std::string>{"Started /start.html", "Started /redirect"}));
+  EXPECT_EQ(desktop::lines_with(result.lines, "Finished "),
+            (std::vector<std::string>{"Finished /start.html", "Finished /target.html"}));
+  auto stays = desktop::lines_with(result.lines, "stays ");
+  ASSERT_EQ(stays.size(), 1u);
+  EXPECT_TRUE(stays[0].ends_with("/target.html")) << stays[0];
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#include "hand_over_message.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace platform::gtk {
+namespace {
+
+std::string u32(std::uint32_t value) {
+  std::string out;
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((value >> shift) & 0xff));
+  return out;
+}
+
+std::string text(const std::string& value) { return u32(static_cast<std::uint32_t>(value.size())) + value; }
+
+TEST(HandOverMessage, RoundTrips) {
+  const HandOver cases[] = {
+      {{"/usr/bin/brisca-directory"}, "/home/ann"},
+      {{"/usr/bin/brisca-directory", "brisca://freight-scout/directory"}, "/"},
+      {{"prog", "", "two words", "line\nbreak", "ünïcödé", std::string(1000, 'x')}, ""},
+  };
+  for (const auto& message : cases) {
+    auto frame = encode_hand_over(message);
+    ASSERT_TRUE(frame) << frame.error();
+    ASSERT_GE(frame->size(), kHandOverPrefix);
+    EXPECT_EQ(announced_payload_length(*frame), frame->size() - kHandOverPrefix);
+    auto decoded = decode_hand_over_payload(std::string_view(*frame).substr(kHandOverPrefix));
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_EQ(decoded->args, message.args);
+    EXPECT_EQ(decoded->cwd, message.cwd);
+  }
+}
+
+TEST(HandOverMessage, RefusesMalformedPayloads) {
+  const struct {
+    const char* what;
+    std::string payload;
+  } cases[] = {
+      {"empty", ""},
+      {"count cut short", u32(2).substr(0, 3)},
+      {"no program path", u32(1) + text("/")},
+      {"count beyond the bound", u32(kMaxHandOverArgs + 1) + text("/") + text("p")},
+      {"fewer texts than counted", u32(3) + text("/") + text("p")},
+      {"text longer than what follows", u32(2) + text("/") + u32(50) + "short"},
+      {"trailing byte", u32(2) + text("/") + text("p") + "x"},
+      {"NUL inside a text", u32(2) + text("/") + text(std::string("a\0b", 3))},
+      {"over the size cap", u32(2) + text("/") + text(std::string(kMaxHandOverPayload, 'x'))},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(decode_hand_over_payload(c.payload)) << c.what;
+  }
+}
+
+TEST(HandOverMessage, RefusesWhatTheRunningCopyWouldDrop) {
+  EXPECT_FALSE(encode_hand_over({{}, "/"}));
+  EXPECT_FALSE(encode_hand_over({{"prog", std::string(kMaxHandOverPayload, 'x')}, "/"}));
+  EXPECT_FALSE(encode_hand_over({std::vector<std::string>(kMaxHandOverArgs, "a"), "/"}));
+}
+
+}  // namespace
+}  // namespace platform::gtk

@@ -1,0 +1,66 @@
+// The backend's services in a process of their own, for tests that need a
+// fresh process (a second copy, GIO's cached XDG folders) or a program that a
+// desktop entry can start. BRISCA_PROBE selects what it does:
+//   instance  start the single-instance service as the program would; a first
+//             copy prints "first" and ends with code 3
+//   open URL  / notify TITLE [BODY] / register: use the service, print "ok" or the error
+//   record    (default) append each argument as a line to $BRISCA_PROBE_RECORD
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "platform/backend.h"
+#include "service_test_app.h"
+
+namespace {
+
+std::string env_or(const char* name, std::string fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : std::move(fallback);
+}
+
+int report(const platform::Status& status) {
+  std::printf("%s\n", status ? "ok" : status.error().c_str());
+  return status ? 0 : 1;
+}
+
+int start(brisca::test::ServiceTestApp& app, std::unique_ptr<platform::Plugin> plugin) {
+  if (auto started = plugin->start(app); !started) {
+    std::printf("%s\n", started.error().c_str());
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = env_or("BRISCA_PROBE", "record");
+  brisca::test::ServiceTestApp app(
+      brisca::test::service_context(env_or("BRISCA_PROBE_IDENTIFIER", "com.briscatms.freightscout")));
+  auto arg = [&](int i) { return i < argc ? std::string(argv[i]) : std::string(); };
+
+  if (mode == "instance") {
+    if (int failed = start(app, platform::single_instance_plugin({}))) return failed;
+    std::printf("first\n");
+    return 3;
+  }
+  if (mode == "open") {
+    if (int failed = start(app, platform::opener_plugin())) return failed;
+    return report(app.state<platform::Opener>().open_url(arg(1)));
+  }
+  if (mode == "notify") {
+    if (int failed = start(app, platform::notification_plugin())) return failed;
+    platform::Notification notification{arg(1), argc > 2 ? std::optional(arg(2)) : std::nullopt};
+    return report(app.state<platform::NotificationService>().show(notification));
+  }
+  if (mode == "register") {
+    if (int failed = start(app, platform::deep_link_plugin())) return failed;
+    return report(app.state<platform::DeepLinkService>().register_all());
+  }
+  std::ofstream record(env_or("BRISCA_PROBE_RECORD", "/dev/null"), std::ios::app);
+  for (int i = 1; i < argc; ++i) record << argv[i] << '\n';
+  return 0;
+}

@@ -1,0 +1,253 @@
+// The running copy is this test process (its single-instance service on the
+// default main context); second copies are real processes of the probe.
+#include <gtest/gtest.h>
+#include <glib.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hand_over_message.h"
+#include "platform/backend.h"
+#include "service_test_app.h"
+#include "test_process.h"
+
+namespace {
+
+using brisca::test::fresh_folder;
+using brisca::test::iterate_until;
+using brisca::test::probe_path;
+using brisca::test::run_process;
+using brisca::test::ServiceTestApp;
+
+constexpr const char* kIdentifier = "com.example.single";
+
+struct Received {
+  std::vector<std::string> args;
+  std::string cwd;
+  int main_loop_depth = 0;
+};
+
+class SingleInstance : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+  }
+  void TearDown() override {
+    app_.reset();
+    std::filesystem::remove_all(runtime_);
+    std::filesystem::remove_all(work_);
+  }
+
+  // This process becomes the running copy, with a deep-link service whose
+  // announcements are recorded in `events_` next to the second launches.
+  void become_running_copy() {
+    app_ = std::make_unique<ServiceTestApp>(brisca::test::service_context(kIdentifier));
+    auto started = platform::single_instance_plugin([this](platform::App&, std::vector<std::string> args,
+                                                           std::string cwd) {
+                     events_.push_back("second launch");
+                     received_.push_back({std::move(args), std::move(cwd), g_main_depth()});
+                   })->start(*app_);
+    ASSERT_TRUE(started) << started.error();
+    ASSERT_TRUE(platform::deep_link_plugin()->start(*app_));
+    app_->state<platform::DeepLinkService>().on_open_url(
+        [this](std::string_view payload) { events_.push_back("link " + std::string(payload)); });
+  }
+
+  brisca::test::ProcessOutcome second_copy(std::vector<std::string> args) {
+    args.insert(args.begin(), probe_path());
+    return run_process({.argv = args,
+                        .env = {{"BRISCA_PROBE", "instance"},
+                                {"BRISCA_PROBE_IDENTIFIER", kIdentifier},
+                                {"XDG_RUNTIME_DIR", runtime_.string()}},
+                        .cwd = work_});
+  }
+
+  std::filesystem::path instance_folder() const { return runtime_ / kIdentifier; }
+  std::filesystem::path socket_path() const { return instance_folder() / "instance.sock"; }
+
+  // A raw client of the running copy's socket.
+  int connect_raw() const {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socket_path().c_str());
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    return fd;
+  }
+
+  // True once the running copy has closed the connection (a reset when it
+  // left bytes unread).
+  static bool closed_by_peer(int fd) {
+    char byte;
+    ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+  }
+
+
+ public:  // also for the main-loop callbacks below
+  std::filesystem::path runtime_ = fresh_folder("runtime");
+  std::filesystem::path work_ = fresh_folder("second launch dir");
+  std::unique_ptr<ServiceTestApp> app_;
+  std::vector<Received> received_;
+  std::vector<std::string> events_;
+};
+
+TEST_F(SingleInstance, FirstCopyWithoutARunningOneCarriesOn) {
+  auto first = second_copy({});
+  EXPECT_TRUE(first.exited);
+  EXPECT_EQ(first.exit_code, 3);
+  EXPECT_EQ(first.out, "first\n");
+  // The folder is private to the user.
+  struct stat info {};
+  ASSERT_EQ(::stat(instance_folder().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(SingleInstance, SecondCopyHandsOverArgumentsAndDirectoryAndExitsZero) {
+  become_running_copy();
+  auto second = second_copy({"brisca://freight-scout/directory"});
+  EXPECT_TRUE(second.exited);
+  EXPECT_EQ(second.exit_code, 0);
+  EXPECT_EQ(second.out, "");  // it never got as far as being a first copy
+
+  ASSERT_TRUE(iterate_until([&] { return received_.size() == 1; }));
+  EXPECT_EQ(received_[0].args, (std::vector<std::string>{probe_path(), "brisca://freight-scout/directory"}));
+  EXPECT_EQ(received_[0].cwd, work_.string());
+  // The deep-link service heard the link before the second-launch callback ran.
+  EXPECT_EQ(events_, (std::vector<std::string>{R"(link ["brisca://freight-scout/directory"])", "second launch"}));
+
+  auto plain = second_copy({"two", "args"});
+  EXPECT_EQ(plain.exit_code, 0);
+  ASSERT_TRUE(iterate_until([&] { return received_.size() == 2; }));
+  EXPECT_EQ(received_[1].args, (std::vector<std::string>{probe_path(), "two", "args"}));
+  EXPECT_EQ(events_.back(), "second launch");
+  EXPECT_EQ(events_.size(), 3u);  // no link announced for these arguments
+}
+
+TEST_F(SingleInstance, SecondCopyExitsZeroWhenTheRunningCopyDoesNotListen) {
+  // The lock is held but nobody listens (a copy still starting, or stuck).
+  std::filesystem::create_directories(instance_folder());
+  std::filesystem::permissions(instance_folder(), std::filesystem::perms::owner_all);
+  int lock = ::open((instance_folder() / "instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+
+  auto second = second_copy({"brisca://freight-scout/directory"});
+  ::close(lock);
+  EXPECT_TRUE(second.exited);
+  EXPECT_EQ(second.exit_code, 0);
+  EXPECT_EQ(second.out, "");
+}
+
+TEST_F(SingleInstance, ServesHandOversInsideANestedMainLoop) {
+  become_running_copy();
+  // Stands in for a web view's creation that spins the main loop itself.
+  brisca::test::ProcessOutcome second;
+  g_idle_add_once(
+      [](gpointer self) {
+        auto& test = *static_cast<SingleInstance*>(self);
+        GMainLoop* nested = g_main_loop_new(nullptr, FALSE);
+        GPid pid = 0;
+        std::string probe = probe_path();
+        std::string runtime = "XDG_RUNTIME_DIR=" + test.runtime_.string();
+        std::string identifier = std::string("BRISCA_PROBE_IDENTIFIER=") + kIdentifier;
+        const char* argv[] = {probe.c_str(), "nested", nullptr};
+        const char* envp[] = {"BRISCA_PROBE=instance", runtime.c_str(), identifier.c_str(), nullptr};
+        g_spawn_async(nullptr, const_cast<char**>(argv), const_cast<char**>(envp), G_SPAWN_DO_NOT_REAP_CHILD,
+                      nullptr, nullptr, &pid, nullptr);
+        // Each source keeps its own reference: the loop may be gone before either fires.
+        g_child_watch_add_full(
+            G_PRIORITY_DEFAULT, pid,
+            [](GPid, gint, gpointer loop) { g_main_loop_quit(static_cast<GMainLoop*>(loop)); },
+            g_main_loop_ref(nested), reinterpret_cast<GDestroyNotify>(g_main_loop_unref));
+        g_timeout_add_full(
+            G_PRIORITY_DEFAULT, 5000,
+            [](gpointer loop) {
+              g_main_loop_quit(static_cast<GMainLoop*>(loop));
+              return G_SOURCE_REMOVE;
+            },
+            g_main_loop_ref(nested), reinterpret_cast<GDestroyNotify>(g_main_loop_unref));
+        g_main_loop_run(nested);
+        g_main_loop_unref(nested);
+        test.events_.push_back("nested loop ended");
+      },
+      this);
+  ASSERT_TRUE(iterate_until([&] { return !events_.empty() && events_.back() == "nested loop ended"; }, std::chrono::seconds(10)));
+  ASSERT_EQ(received_.size(), 1u);
+  EXPECT_EQ(received_[0].args.back(), "nested");
+  EXPECT_GE(received_[0].main_loop_depth, 2);
+}
+
+TEST_F(SingleInstance, DropsMalformedHandOversAndKeepsServing) {
+  become_running_copy();
+  auto frame = [](std::string payload) {
+    std::string prefix(4, '\0');
+    for (int i = 0; i < 4; ++i) prefix[i] = static_cast<char>((payload.size() >> (8 * i)) & 0xff);
+    return prefix + payload;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"oversized length", std::string("\xff\xff\xff\xff", 4) + "abc"},
+      {"length just over the cap", frame(std::string(platform::gtk::kMaxHandOverPayload + 1, 'x'))},
+      {"garbage payload", frame("\x01\x02\x03")},
+      {"more bytes than announced", frame(std::string("\x02\0\0\0\x01\0\0\0/\x01\0\0\0p", 14)) + "extra"},
+  };
+  for (const auto& c : cases) {
+    int fd = connect_raw();
+    ASSERT_EQ(::send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.bytes.size()));
+    EXPECT_TRUE(iterate_until([&] { return closed_by_peer(fd); })) << c.what;
+    ::close(fd);
+  }
+  // A client that stops half-way holds nothing up, and is let go later.
+  int slow = connect_raw();
+  ASSERT_EQ(::send(slow, "\x10\0", 2, MSG_NOSIGNAL), 2);
+  auto second = second_copy({"after the bad ones"});
+  EXPECT_EQ(second.exit_code, 0);
+  ASSERT_TRUE(iterate_until([&] { return received_.size() == 1; }));
+  EXPECT_EQ(received_[0].args.back(), "after the bad ones");
+  EXPECT_TRUE(iterate_until([&] { return closed_by_peer(slow); }));
+  ::close(slow);
+}
+
+TEST_F(SingleInstance, RefusesAnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  become_running_copy();
+  // Open the folders and socket to everyone, so only the credentials check stands in the way.
+  ::chmod(runtime_.c_str(), 0755);
+  ::chmod(instance_folder().c_str(), 0755);
+  ::chmod(socket_path().c_str(), 0777);
+  auto frame = platform::gtk::encode_hand_over({{"/usr/bin/intruder"}, "/"});
+  ASSERT_TRUE(frame);
+  const std::string socket = socket_path().string();  // no allocation after fork()
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socket.c_str());
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(11);
+    ::send(fd, frame->data(), frame->size(), MSG_NOSIGNAL);
+    char ack = 0;
+    ::_exit(::recv(fd, &ack, 1, 0) == 1 ? 12 : 0);  // 0: turned away without an answer
+  }
+  int status = -1;
+  ASSERT_TRUE(iterate_until([&] { return ::waitpid(child, &status, WNOHANG) == child; }));
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  iterate_until([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_TRUE(received_.empty());
+}
+
+}  // namespace

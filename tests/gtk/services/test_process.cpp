@@ -1,0 +1,89 @@
+#include "test_process.h"
+
+#include <gio/gio.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace brisca::test {
+
+bool iterate_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    // Non-blocking, with a short sleep: a blocking iteration could wait past the deadline.
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+  }
+  return true;
+}
+
+ProcessOutcome run_process(const ProcessSpec& spec) {
+  GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE);
+  for (const auto& [name, value] : spec.env) {
+    if (value) {
+      g_subprocess_launcher_setenv(launcher, name.c_str(), value->c_str(), TRUE);
+    } else {
+      g_subprocess_launcher_unsetenv(launcher, name.c_str());
+    }
+  }
+  if (!spec.cwd.empty()) g_subprocess_launcher_set_cwd(launcher, spec.cwd.c_str());
+  std::vector<const char*> argv;
+  for (const auto& arg : spec.argv) argv.push_back(arg.c_str());
+  argv.push_back(nullptr);
+
+  ProcessOutcome outcome;
+  GError* failure = nullptr;
+  GSubprocess* child = g_subprocess_launcher_spawnv(launcher, argv.data(), &failure);
+  g_object_unref(launcher);
+  if (child == nullptr) {
+    outcome.out = failure->message;
+    g_error_free(failure);
+    return outcome;
+  }
+
+  struct Pending {
+    bool done = false;
+    char* out = nullptr;
+  } pending;
+  g_subprocess_communicate_utf8_async(
+      child, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto& p = *static_cast<Pending*>(data);
+        g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, &p.out, nullptr, nullptr);
+        p.done = true;
+      },
+      &pending);
+  bool finished = iterate_until([&] { return pending.done; }, spec.timeout);
+  if (!finished) {
+    g_subprocess_force_exit(child);
+    iterate_until([&] { return pending.done; });
+  }
+  g_subprocess_wait(child, nullptr, nullptr);
+  if (pending.out != nullptr) outcome.out = pending.out;
+  g_free(pending.out);
+  outcome.exited = finished && g_subprocess_get_if_exited(child);
+  if (outcome.exited) outcome.exit_code = g_subprocess_get_exit_status(child);
+  g_object_unref(child);
+  return outcome;
+}
+
+std::filesystem::path fresh_folder(const std::string& name) {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/" + name + "-XXXXXX";
+  return std::filesystem::path(g_mkdtemp(pattern.data()));
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string probe_path() { return BRISCA_PROBE_PATH; }
+
+}  // namespace brisca::test
