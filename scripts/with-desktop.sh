@@ -17,7 +17,9 @@
 set -u
 
 if [ "${BRISCA_DESKTOP_STAGE:-}" = "session" ]; then
-  # Inside the private bus: the notification daemon, then the command.
+  # Inside the private bus: the notification daemon, then the command, which
+  # gets back the standard error that the bus's chatter does not go to.
+  exec 2>&4 4>&-
   /usr/lib/notification-daemon/notification-daemon >/dev/null 2>&1 &
   daemon=$!
   tries=0
@@ -99,7 +101,8 @@ wm=$!
 
 # The bus reads the masked portal services from this XDG_DATA_HOME; the
 # session stage gives the command its own.
-XDG_DATA_HOME="$root/bus" BRISCA_DESKTOP_STAGE=session dbus-run-session -- "$0" "$@"
+XDG_DATA_HOME="$root/bus" BRISCA_DESKTOP_STAGE=session \
+  dbus-run-session -- "$0" "$@" 4>&2 2>"$root/bus.log"
 status=$?
 cleanup
 exit $status

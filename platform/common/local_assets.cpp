@@ -23,7 +23,8 @@ AssetResponse serve_local_asset(const context::ShellContext& context, std::strin
   }
   AssetResponse response{200, {{"Content-Type", context::content_type_for(path)}}, std::move(*file)};
   if (path.ends_with(".html")) {
-    response.headers.emplace_back("Content-Security-Policy", context::policy_header(context, path));
+    auto policy = context::policy_header(context, path);
+    if (!policy.empty()) response.headers.emplace_back("Content-Security-Policy", std::move(policy));
   }
   return response;
 }
