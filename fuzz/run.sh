@@ -17,5 +17,13 @@ corpus="$(mktemp -d)"
 trap 'rm -rf "$corpus"' EXIT
 "$build/fuzz/brisca_url_seed_corpus" "$wpt/urltestdata.json" "$corpus"
 
+# Readable stack traces in reports, when an LLVM symbolizer is installed.
+for symbolizer in /usr/lib/llvm-16/bin/llvm-symbolizer /usr/bin/llvm-symbolizer-14; do
+  if [ -x "$symbolizer" ]; then
+    export ASAN_SYMBOLIZER_PATH="$symbolizer"
+    break
+  fi
+done
+
 "$build/fuzz/brisca_url_fuzzer" -max_total_time="$seconds" -max_len=2048 -timeout=10 \
   -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/" "$corpus"

@@ -1,6 +1,7 @@
 // Parse, serialise, parse again: the second parse must give the same
 // serialisation and components (the parser is idempotent). Inputs are tried
-// alone and against a base with every component set.
+// alone and against a base with every component set, and as the value of
+// each setter on that base, whose result must round-trip too.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,32 +11,41 @@
 
 namespace {
 
-void fail(const char* what, std::string_view input, const std::string& first,
-          const std::string& second) {
+[[noreturn]] void fail(const char* what, std::string_view input, const std::string& first,
+                       const std::string& second) {
   std::fprintf(stderr, "%s\n  input:  %.*s\n  first:  %s\n  second: %s\n", what,
                static_cast<int>(input.size()), input.data(), first.c_str(), second.c_str());
   std::abort();
 }
 
-void check_round_trip(std::string_view input, const url::Url* base) {
-  auto first = url::Url::parse(input, base);
-  if (!first) return;
-  auto second = url::Url::parse(first->href());
-  if (!second) fail("serialisation does not parse", input, first->href(), second.error().description);
-  if (second->href() != first->href()) fail("serialisation changed", input, first->href(), second->href());
-  if (second->protocol() != first->protocol() || second->username() != first->username() ||
-      second->password() != first->password() || second->host_and_port() != first->host_and_port() ||
-      second->pathname() != first->pathname() || second->search() != first->search() ||
-      second->hash() != first->hash())
-    fail("components changed", input, first->href(), second->href());
+void check_reparse(std::string_view input, const url::Url& first) {
+  auto second = url::Url::parse(first.href());
+  if (!second) fail("serialisation does not parse", input, first.href(), second.error().description);
+  if (second->href() != first.href()) fail("serialisation changed", input, first.href(), second->href());
+  if (second->protocol() != first.protocol() || second->username() != first.username() ||
+      second->password() != first.password() || second->host_and_port() != first.host_and_port() ||
+      second->pathname() != first.pathname() || second->search() != first.search() ||
+      second->hash() != first.hash())
+    fail("components changed", input, first.href(), second->href());
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const url::Url base = *url::Url::parse("https://user:pw@example.org:8080/a/b/c?q=1#f");
+  static const url::Url custom = *url::Url::parse("sc://user@host:1/a/b?q#f");
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  check_round_trip(input, nullptr);
-  check_round_trip(input, &base);
+  for (const url::Url* b : {static_cast<const url::Url*>(nullptr), &base}) {
+    if (auto parsed = url::Url::parse(input, b)) check_reparse(input, *parsed);
+  }
+  for (const url::Url* target : {&base, &custom}) {
+    for (auto setter : {&url::Url::set_protocol, &url::Url::set_username, &url::Url::set_password,
+                        &url::Url::set_host, &url::Url::set_hostname, &url::Url::set_port,
+                        &url::Url::set_pathname, &url::Url::set_search, &url::Url::set_hash}) {
+      url::Url changed = *target;
+      (changed.*setter)(input);
+      check_reparse(input, changed);
+    }
+  }
   return 0;
 }

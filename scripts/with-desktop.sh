@@ -9,6 +9,9 @@
 # BRISCA_DESKTOP_DIR (the folder that holds all of them). Everything started
 # here is stopped and the folders are removed on the way out.
 #
+# BRISCA_DESKTOP_NO_WM=1 leaves the window manager out (window state requests
+# then have nobody to act on them).
+#
 # Two traps of WebKitGTK under a fresh bus, both handled here:
 # - the desktop portal is masked (its D-Bus services exist but fail at once),
 #   otherwise GTK and WebKit wait about 100 s for it at the first start;
@@ -96,8 +99,10 @@ export BRISCA_DESKTOP_DIR="$root"
 # No accessibility bus runs here; GTK would otherwise look for one.
 export GTK_A11Y=none NO_AT_BRIDGE=1
 
-openbox --sm-disable >"$root/openbox.log" 2>&1 &
-wm=$!
+if [ -z "${BRISCA_DESKTOP_NO_WM:-}" ]; then
+  openbox --sm-disable >"$root/openbox.log" 2>&1 &
+  wm=$!
+fi
 
 # The bus reads the masked portal services from this XDG_DATA_HOME; the
 # session stage gives the command its own.

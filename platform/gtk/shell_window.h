@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
@@ -41,6 +43,11 @@ class ShellWindow final : public Window, public WebView,
   // The widgets are gone; later operations fail.
   void mark_destroyed();
 
+  // WebKit still reports the previous address when a page-initiated load
+  // starts; the last navigation allowed before the start is the one loading.
+  void note_allowed_navigation(url::Url target) { allowed_navigation_ = std::move(target); }
+  std::optional<url::Url> take_allowed_navigation() { return std::exchange(allowed_navigation_, {}); }
+
  private:
   // Runs the operation on the event-loop thread while the window exists.
   Status with_window(void (*operation)(GtkWindow*));
@@ -50,6 +57,7 @@ class ShellWindow final : public Window, public WebView,
   GtkWindow* window_ = nullptr;     // null once destroyed; event-loop thread only
   WebKitWebView* view_ = nullptr;   // likewise
   std::atomic<bool> closed_{false};
+  std::optional<url::Url> allowed_navigation_;  // event-loop thread only
 };
 
 }  // namespace platform::gtk

@@ -19,22 +19,14 @@ std::optional<url::Url> request_url(WebKitNavigationAction* action) {
   return std::move(*parsed);
 }
 
-// Every main-frame navigation, redirect targets included, passes the
-// navigation handler; a refusal cancels it.
-bool decide_navigation(ShellWindow& window, WebKitWebView* view,
-                       WebKitNavigationPolicyDecision* decision) {
-  auto target = request_url(webkit_navigation_policy_decision_get_navigation_action(decision));
-  if (!target) return false;
-  if (auto asset = asset_scheme_address(*target)) {
-    // The http asset address lands on the custom scheme: cancel this load
-    // and start the same path and query there once the decision is made.
-    post_to_main([view = shared_ref(view), address = std::move(*asset)] {
-      webkit_web_view_load_uri(view.get(), address.c_str());
-    });
+// A link opened with Ctrl or Shift held, or with the middle button, asks for
+// a new window; WebKit reports it as an ordinary navigation.
+bool asks_for_new_window(WebKitNavigationAction* action) {
+  if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
     return false;
   }
-  const auto& handler = window.settings().on_navigation;
-  return !handler || handler(*target);
+  return webkit_navigation_action_get_mouse_button(action) == GDK_BUTTON_MIDDLE ||
+         (webkit_navigation_action_get_modifiers(action) & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0;
 }
 
 // A new window never opens: the handler hears of the request and the answer
@@ -46,6 +38,32 @@ void refuse_new_window(ShellWindow& window, WebKitNavigationAction* action) {
   NewWindowFeatures features;
   if (const char* name = webkit_navigation_action_get_frame_name(action)) features.frame_name = name;
   handler(std::move(*target), features);
+}
+
+// Every navigation, redirect targets included, passes the navigation handler;
+// a refusal cancels it. WebKitGTK does not say which frame navigates, so
+// child frames' navigations come here too.
+bool decide_navigation(ShellWindow& window, WebKitWebView* view,
+                       WebKitNavigationPolicyDecision* decision) {
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(decision);
+  if (asks_for_new_window(action)) {
+    refuse_new_window(window, action);
+    return false;
+  }
+  auto target = request_url(action);
+  if (!target) return false;
+  if (auto asset = asset_scheme_address(*target)) {
+    // The http asset address lands on the custom scheme: cancel this load
+    // and start the same path and query there once the decision is made.
+    post_to_main([view = shared_ref(view), address = std::move(*asset)] {
+      webkit_web_view_load_uri(view.get(), address.c_str());
+    });
+    return false;
+  }
+  const auto& handler = window.settings().on_navigation;
+  if (handler && !handler(*target)) return false;
+  window.note_allowed_navigation(std::move(*target));
+  return true;
 }
 
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
@@ -79,11 +97,15 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   auto& window = shared_data<ShellWindow>(data);
   const auto& handler = window.settings().on_page_load;
   if (!handler || (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED)) return;
+  auto allowed = window.take_allowed_navigation();
   const char* uri = webkit_web_view_get_uri(view);
   auto page = url::Url::parse(uri ? uri : "");
-  if (!page) return;
-  handler(window, *page,
-          event == WEBKIT_LOAD_STARTED ? PageLoadEvent::Started : PageLoadEvent::Finished);
+  if (event == WEBKIT_LOAD_STARTED && allowed) {
+    handler(window, *allowed, PageLoadEvent::Started);
+  } else if (page) {
+    handler(window, *page,
+            event == WEBKIT_LOAD_STARTED ? PageLoadEvent::Started : PageLoadEvent::Finished);
+  }
 }
 
 }  // namespace

@@ -19,9 +19,16 @@ GtkWidget* find_menu_bar(GtkWidget* widget) {
   return nullptr;
 }
 
+// Labels of the top-level entries; unlabelled sections are looked through.
 std::string top_level_labels(GMenuModel* model) {
   std::string labels;
   for (int i = 0; i < g_menu_model_get_n_items(model); ++i) {
+    if (GMenuModel* section = g_menu_model_get_item_link(model, i, G_MENU_LINK_SECTION)) {
+      auto inner = top_level_labels(section);
+      g_object_unref(section);
+      if (!inner.empty()) labels += std::string(labels.empty() ? "" : ",") + inner;
+      continue;
+    }
     char* label = nullptr;
     g_menu_model_get_item_attribute(model, i, G_MENU_ATTRIBUTE_LABEL, "s", &label);
     labels += std::string(labels.empty() ? "" : ",") + (label ? label : "?");

@@ -14,11 +14,29 @@ std::string loopback(unsigned port, std::string_view path) {
   return "http://127.0.0.1:" + std::to_string(port) + std::string(path);
 }
 
+// A real Ctrl+click on the link that covers the page; then where the window
+// is and how many windows there are.
+void ctrl_click_then_report() {
+  g_spawn_command_line_sync(
+      "xdotool search --name ^main$ windowactivate --sync %1 "
+      "mousemove --window %1 200 200 keydown ctrl click 1 keyup ctrl",
+      nullptr, nullptr, nullptr, nullptr);
+  desktop::after_ms(700, [] {
+    desktop::eval("main", "return location.pathname;", [](std::string path) {
+      record("path " + path);
+      auto* application = GTK_APPLICATION(g_application_get_default());
+      record("windows " + std::to_string(g_list_length(gtk_application_get_windows(application))));
+      desktop::quit();
+    });
+  });
+}
+
 TEST(Navigation, NewWindowRequestsReachTheHandlerAndOpenNothing) {
   auto result = desktop::run_in_child([] {
     unsigned port = desktop::start_server({
         {"/opener.html", {200, "text/html",
-                          R"(<a id="blank" href="/blank-target" target="_blank">new</a>)"}},
+                          R"(<a id="blank" href="/blank-target" target="_blank">new</a>
+<a id="plain" href="/ctrl-target" style="position:fixed;inset:0">plain</a>)"}},
     });
     desktop::run_app([port](platform::App& app) -> platform::Status {
       auto settings = desktop::window_settings("main", loopback(port, "/opener.html"));
@@ -35,16 +53,8 @@ TEST(Navigation, NewWindowRequestsReachTheHandlerAndOpenNothing) {
 window.open('/popup');
 window.open();
 document.getElementById('blank').click();
-await new Promise((r) => setTimeout(r, 700));
-return location.pathname;
 )JS",
-                      [](std::string path) {
-                        record("path " + path);
-                        auto* application = GTK_APPLICATION(g_application_get_default());
-                        record("windows " +
-                               std::to_string(g_list_length(gtk_application_get_windows(application))));
-                        desktop::quit();
-                      });
+                      [](std::string) { ctrl_click_then_report(); });
       };
       auto window = app.create_window(std::move(settings));
       if (!window) return platform::error(window.error());
@@ -54,23 +64,26 @@ return location.pathname;
   ASSERT_EQ(result.exit_code, 0) << result.errors;
   auto base = std::string("new-window http://127.0.0.1:");
   auto requests = desktop::lines_with(result.lines, "new-window ");
-  ASSERT_EQ(requests.size(), 3u) << testing::PrintToString(result.lines);
+  ASSERT_EQ(requests.size(), 4u) << testing::PrintToString(result.lines);
   EXPECT_TRUE(requests[0].starts_with(base) && requests[0].ends_with("/popup")) << requests[0];
   EXPECT_EQ(requests[1], "new-window about:blank");
   EXPECT_TRUE(requests[2].starts_with(base) && requests[2].ends_with("/blank-target")) << requests[2];
+  EXPECT_TRUE(requests[3].starts_with(base) && requests[3].ends_with("/ctrl-target")) << requests[3];
   EXPECT_EQ(desktop::lines_with(result.lines, "path "), std::vector<std::string>{R"(path "/opener.html")"});
   EXPECT_EQ(desktop::lines_with(result.lines, "windows "), std::vector<std::string>{"windows 1"});
   EXPECT_EQ(desktop::lines_with(result.lines, "Started ").size(), 1u);
 }
 
 // Starts on /start.html; a worker sends the window to /redirect (302 to
-// /target.html); then to /blocked.html, which the handler refuses.
+// /target.html); that page goes on to /page2.html by itself; then a worker
+// sends the window to /blocked.html, which the handler refuses.
 TEST(Navigation, RedirectsReachTheHandlerAndARefusalCancels) {
   auto result = desktop::run_in_child([] {
     unsigned port = desktop::start_server({
         {"/start.html", {200, "text/html", "start"}},
         {"/redirect", {302, "text/plain", "", "http://127.0.0.1:{PORT}/target.html"}},
         {"/target.html", {200, "text/html", "target"}},
+        {"/page2.html", {200, "text/html", "page2"}},
         {"/blocked.html", {200, "text/html", "blocked"}},
     });
     desktop::run_app([port](platform::App& app) -> platform::Status {
@@ -92,6 +105,9 @@ TEST(Navigation, RedirectsReachTheHandlerAndARefusalCancels) {
         };
         if (url.path() == "/start.html") go(loopback(port, "/redirect"));
         if (url.path() == "/target.html") {
+          desktop::eval("main", "location.assign('/page2.html');", [](std::string) {});
+        }
+        if (url.path() == "/page2.html") {
           go(loopback(port, "/blocked.html"));
           desktop::after_ms(1000, [] {
             auto* view = desktop::web_view("main");
@@ -108,14 +124,17 @@ TEST(Navigation, RedirectsReachTheHandlerAndARefusalCancels) {
   ASSERT_EQ(result.exit_code, 0) << result.errors;
   EXPECT_EQ(desktop::lines_with(result.lines, "navigate "),
             (std::vector<std::string>{"navigate /start.html", "navigate /redirect",
-                                      "navigate /target.html", "navigate /blocked.html"}));
+                                      "navigate /target.html", "navigate /page2.html",
+                                      "navigate /blocked.html"}));
   EXPECT_EQ(desktop::lines_with(result.lines, "Started "),
-            (std::vector<std::string>{"Started /start.html", "Started /redirect"}));
+            (std::vector<std::string>{"Started /start.html", "Started /redirect",
+                                      "Started /page2.html"}));
   EXPECT_EQ(desktop::lines_with(result.lines, "Finished "),
-            (std::vector<std::string>{"Finished /start.html", "Finished /target.html"}));
+            (std::vector<std::string>{"Finished /start.html", "Finished /target.html",
+                                      "Finished /page2.html"}));
   auto stays = desktop::lines_with(result.lines, "stays ");
   ASSERT_EQ(stays.size(), 1u);
-  EXPECT_TRUE(stays[0].ends_with("/target.html")) << stays[0];
+  EXPECT_TRUE(stays[0].ends_with("/page2.html")) << stays[0];
 }
 
 }  // namespace

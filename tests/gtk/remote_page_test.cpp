@@ -96,6 +96,7 @@ const attempt = (name, fn) => {
 const request = (id) => new CustomEvent('brisca-ipc:request', {
   detail: JSON.stringify({ id, cmd: 'native_info', args: { from: 'frame' } }) });
 attempt('own', () => window.__BRISCA_IPC__);
+attempt('init', () => window.__initRan);
 attempt('handler', () => window.webkit && window.webkit.messageHandlers &&
   window.webkit.messageHandlers.brisca_ipc);
 attempt('parentObject', () => parent.__BRISCA_IPC__.invoke('native_info', { from: 'frame' }));
@@ -115,6 +116,7 @@ window.frameReport = new Promise((r) => addEventListener('message', (e) => e.dat
     desktop::run_app(
         [top](platform::App& app) -> platform::Status {
           auto settings = desktop::window_settings("main", top);
+          settings.main_frame_init_scripts = {"window.__initRan = true;"};
           settings.on_page_load = [](platform::Window&, const url::Url&,
                                      platform::PageLoadEvent event) {
             if (event != platform::PageLoadEvent::Finished) return;
@@ -122,7 +124,7 @@ window.frameReport = new Promise((r) => addEventListener('message', (e) => e.dat
 const report = await window.frameReport;
 await new Promise((r) => setTimeout(r, 500));
 const own = await window.__BRISCA_IPC__.invoke('native_info', { from: 'top' });
-return { report, own };
+return { report, own, init: window.__initRan === true };
 )JS",
                           [](std::string reply) {
                             record("reply " + reply);
@@ -139,7 +141,8 @@ return { report, own };
   auto replies = desktop::lines_with(result.lines, "reply ");
   ASSERT_EQ(replies.size(), 1u) << testing::PrintToString(result.lines);
   auto reply = json::parse(replies[0].substr(6));
-  EXPECT_EQ(reply["report"], json::parse(R"(["own:undefined","handler:undefined",
+  EXPECT_EQ(reply["init"], true);
+  EXPECT_EQ(reply["report"], json::parse(R"(["own:undefined","init:undefined","handler:undefined",
       "parentObject:SecurityError","parentDocument:SecurityError"])"));
   EXPECT_EQ(reply["own"], json::parse(R"({"got":{"from":"top"}})"));
   EXPECT_EQ(desktop::lines_with(result.lines, "handler "),

@@ -1,9 +1,14 @@
 // The start page on the local asset origin, in a real web view: served with
 // its policy, and its page commands meet the access check.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include "desktop_harness.h"
+#include "platform/os.h"
 #include "test_handlers.h"
 
 namespace {
@@ -95,11 +100,17 @@ TEST(StartPage, LoadsOnTheAssetOriginUnderItsPolicy) {
   EXPECT_EQ(page["policy"], context::policy_header(context, "/index.html"));
   // The policy is enforced: an inline script is refused ...
   EXPECT_EQ(page["inlineRan"], false);
+  ASSERT_TRUE(page["violations"].is_array()) << "the init script did not run";
+  EXPECT_TRUE(std::any_of(page["violations"].begin(), page["violations"].end(),
+                          [](const json& v) { return v.get<std::string>().starts_with("script-src"); }));
   // ... while the probe to the product origin is not.
   for (const auto& violation : page["violations"]) {
     EXPECT_FALSE(violation.get<std::string>().starts_with("connect-src")) << violation;
   }
   EXPECT_EQ(page["enumerable"], false);
+  // The web view keeps its profile in the per-user folder named after the identifier.
+  EXPECT_TRUE(std::filesystem::is_directory(platform::os::local_data_dir() /
+                                            context.config_record.identifier / "webview" / "data"));
 }
 
 TEST(StartPage, CommandsMeetTheAccessCheck) {

@@ -27,9 +27,9 @@ TEST(Window, LookupAndOperationsBeforeAndAfterClosing) {
       auto done = std::make_shared<bool>(false);
       settings.on_page_load = [&app, done](platform::Window& window, const url::Url& url,
                                            platform::PageLoadEvent event) {
-        if (event != platform::PageLoadEvent::Finished || *done) return;
+        if (event != platform::PageLoadEvent::Finished) return;
         record("loaded " + url.href());
-        if (url.query() != "path=%2Fa") return;
+        if (*done) return;
         record(std::string("found ") + (app.get_window("main").get() == &window ? "same" : "other"));
         record(std::string("case ") + (app.get_window("Main") ? "found" : "none"));
         record("unminimize " + outcome(window.unminimize()));
@@ -96,7 +96,14 @@ TEST(Window, TheContextIconBecomesTheDefaultIcon) {
                       "icons" / (app.context().config_record.identifier + ".png");
           record(std::string("file ") + (std::filesystem::exists(file) ? "written" : "missing"));
           auto* theme = gtk_icon_theme_get_for_display(gdk_display_get_default());
-          record(std::string("theme ") + (gtk_icon_theme_has_icon(theme, name) ? "has" : "lacks"));
+          auto* icon = gtk_icon_theme_lookup_icon(theme, name, nullptr, 48, 1,
+                                                  GTK_TEXT_DIR_NONE, GtkIconLookupFlags{});
+          GFile* found = gtk_icon_paintable_get_file(icon);
+          char* path = found ? g_file_get_path(found) : nullptr;
+          record(std::string("theme ") + (path && file == path ? "finds it" : "lacks it"));
+          g_free(path);
+          if (found) g_object_unref(found);
+          g_object_unref(icon);
           desktop::quit();
           return {};
         },
@@ -105,7 +112,7 @@ TEST(Window, TheContextIconBecomesTheDefaultIcon) {
   ASSERT_EQ(result.exit_code, 0) << result.errors;
   auto identifier = desktop::program_context().config_record.identifier;
   EXPECT_EQ(result.lines,
-            (std::vector<std::string>{"icon " + identifier, "file written", "theme has"}));
+            (std::vector<std::string>{"icon " + identifier, "file written", "theme finds it"}));
 }
 
 }  // namespace

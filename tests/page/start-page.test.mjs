@@ -3,7 +3,7 @@
 // probe and the navigation to the product are answered by routes.
 //
 // Environment: BRISCA_ASSET_DUMP (the asset_dump tool), BRISCA_SHELL_ORIGIN,
-// BRISCA_ASSET_HOST, BRISCA_ARTIFACTS_DIR (screenshots), CHROMIUM (optional).
+// BRISCA_ASSET_HOST, BRISCA_ARTIFACTS_DIR (screenshots).
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
@@ -29,7 +29,7 @@ before(async () => {
   mkdirSync(ARTIFACTS, { recursive: true });
   // Playwright starts the browser on a fresh, empty temporary profile.
   browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
+    executablePath: "/usr/bin/chromium",
     headless: true,
     args: [
       "--no-sandbox",
@@ -73,7 +73,7 @@ async function openStartPage(t, query, { answer = 200, contextOptions = {}, befo
   t.after(() => context.close());
   context.setDefaultTimeout(10_000);
   const page = await context.newPage();
-  const session = { page, answer, probes: [], productPages: [], violations: [] };
+  const session = { page, answer, probes: [], productPages: [] };
 
   await context.route(`${ORIGIN}/**`, (route) => {
     session.productPages.push(route.request().url());
@@ -89,8 +89,7 @@ async function openStartPage(t, query, { answer = 200, contextOptions = {}, befo
   await page.addInitScript(recordInPage);
   await beforeOpen?.(page);
   session.address = `${server.origin}/index.html${query}`;
-  session.response = page.goto(session.address, { waitUntil: "commit" });
-  await session.response;
+  session.response = await page.goto(session.address, { waitUntil: "commit" });
   return session;
 }
 
@@ -132,7 +131,7 @@ test("first paint shows only the loading screen, before the script runs", async 
 
 test("the page loads within its policy: own script, style and images, no violation", async (t) => {
   const { page, response } = await openStartPage(t, "?path=%2Fdirectory", { answer: "hang" });
-  const policy = (await response).headers()["content-security-policy"];
+  const policy = response.headers()["content-security-policy"];
   assert.match(policy, /(^|;)\s*script-src 'self'/);
   assert.match(policy, new RegExp(`connect-src 'self' ${ORIGIN.replace(/\./g, "\\.")}(;|$)`));
   await page.waitForLoadState("load");
@@ -200,12 +199,16 @@ test("an unreachable probe shows the offline screen; Try again probes again", as
 test("a probe without an answer is aborted after 15 s and shows offline", async (t) => {
   const { page, probes } = await openStartPage(t, "?path=%2Fdirectory", {
     answer: "hang",
-    beforeOpen: (p) => p.clock.install(),
+    // A paused fake clock: time moves only when the test says so.
+    beforeOpen: async (p) => {
+      await p.clock.install({ time: 0 });
+      await p.clock.pauseAt(1_000);
+    },
   });
   await page.waitForFunction(() => window.__probes.length === 1);
-  await page.clock.runFor(14_900);
+  await page.clock.runFor(14_999);
   assert.deepEqual(await displayedScreens(page), ["loading"]);
-  await page.clock.runFor(100);
+  await page.clock.runFor(1);
   await screen(page, "offline");
   assert.deepEqual(await displayedScreens(page), ["offline"]);
   assert.equal(await focusedLabel(page), "Try again");

@@ -79,7 +79,7 @@ TEST(UrlBadInput, SettersTakeHostileValues) {
 
 // Random mixes of URL syntax and odd bytes, with and without a base.
 TEST(UrlBadInput, RandomInputsReparseToTheSameUrl) {
-  static constexpr std::string_view kPieces[] = {
+  static constexpr std::string_view kTokens[] = {
       "http:", "file:", "sc:", "//", "/", "\\", "..", ".", "%2e", "?", "#", "@", ":", "[", "]",
       "::1", "1.2.3.4", "0x7f", "C:", "|", "a", "xn--", "\xC3\x9F", "\xFF", std::string_view("\0", 1),
       " ", "\t", "%", "%41", "80", "localhost", "."};
@@ -88,7 +88,7 @@ TEST(UrlBadInput, RandomInputsReparseToTheSameUrl) {
   for (int i = 0; i < 20000; ++i) {
     std::string input;
     const int length = static_cast<int>(random() % 12);
-    for (int k = 0; k < length; ++k) input += kPieces[random() % std::size(kPieces)];
+    for (int k = 0; k < length; ++k) input += kTokens[random() % std::size(kTokens)];
     for (const url::Url* b : {static_cast<const url::Url*>(nullptr), &base}) {
       auto result = url::Url::parse(input, b);
       if (result) expect_stable(*result);

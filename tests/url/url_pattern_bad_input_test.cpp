@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "url/url.h"
@@ -57,11 +58,53 @@ TEST(UrlPatternBadInput, LongAddressesMatchWithoutExhaustingTheStack) {
   EXPECT_FALSE(segments->test("https://example.com/" + std::string(100000, '-')));
 }
 
-TEST(UrlPatternBadInput, CustomRegexpGroupsDoNotMatchOverlongComponents) {
-  auto pattern = url::UrlPattern::parse("https://example.com/(a+)");
-  ASSERT_TRUE(pattern.has_value()) << pattern.error();
-  EXPECT_TRUE(pattern->test("https://example.com/aaaa"));
-  EXPECT_FALSE(pattern->test("https://example.com/" + std::string(1 << 20, 'a')));
+TEST(UrlPatternBadInput, CustomRegexpGroupsStayBoundedOnLongComponents) {
+  const std::string long_run(1 << 20, 'a');
+  auto simple = url::UrlPattern::parse("https://example.com/(a+)");
+  ASSERT_TRUE(simple.has_value()) << simple.error();
+  EXPECT_TRUE(simple->test("https://example.com/aaaa"));
+  EXPECT_TRUE(simple->test("https://example.com/" + long_run));
+  // Nested repetition that backtracks exponentially in a backtracking engine.
+  auto nested = url::UrlPattern::parse("https://example.com/((?:a+)+b)");
+  ASSERT_TRUE(nested.has_value()) << nested.error();
+  EXPECT_FALSE(nested->test("https://example.com/" + std::string(5000, 'a')));
+  // A back-reference needs backtracking: over-long components do not match.
+  auto backreference = url::UrlPattern::parse("https://example.com/((?<x>a)\\k<x>+)");
+  ASSERT_TRUE(backreference.has_value()) << backreference.error();
+  EXPECT_TRUE(backreference->test("https://example.com/aaa"));
+  EXPECT_FALSE(backreference->test("https://example.com/" + long_run));
+}
+
+// Random strings of pattern syntax: each gives a pattern or an error, and a
+// pattern matches or not, without crashing (the sanitizer build checks more).
+TEST(UrlPatternBadInput, RandomPatternSyntaxNeverCrashes) {
+  static constexpr std::string_view kPieces[] = {
+      "https", "://", ":", "/", "*", "?", "+", "{", "}", "(", ")", "(?:", "\\", "[", "]", "^",
+      "a", "0", ".", "#", "@", ":id", "[a-z]", "--", "&&", "|", "%", " ", "\xff", "\xc3\xa9", "-"};
+  std::mt19937 random(20261212);
+  int parsed = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const int length = 1 + static_cast<int>(random() % 12);
+    for (int k = 0; k < length; ++k) text += kPieces[random() % std::size(kPieces)];
+    for (const bool as_pathname : {false, true}) {
+      std::expected<url::UrlPattern, std::string> pattern = std::unexpected("");
+      if (as_pathname) {
+        url::UrlPatternInit init;
+        init.pathname = text;
+        pattern = url::UrlPattern::parse(init);
+      } else {
+        pattern = url::UrlPattern::parse(text, "https://example.com/");
+      }
+      if (!pattern) continue;
+      ++parsed;
+      url::UrlPatternInit input;
+      input.pathname = text;
+      (void)pattern->test("https://example.com/a/b?c#d");
+      (void)pattern->exec(input);
+    }
+  }
+  EXPECT_GT(parsed, 0);
 }
 
 }  // namespace

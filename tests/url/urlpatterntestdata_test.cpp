@@ -18,14 +18,12 @@ namespace {
 using nlohmann::json;
 
 // Cases whose regexp groups need a JavaScript regular-expression feature that
-// std::regex lacks; the library refuses those patterns. Keyed by the
-// pattern argument list as JSON.
-const std::map<std::string, std::string> kSkipList = {
-    // `v` flag class set operations: difference "--" inside nested classes.
-    {R"json([{"pathname":"/([[a-z]--a])"}])json", "v-flag class set subtraction and nested classes"},
-    // `v` flag class set operations: intersection "&&".
-    {R"json([{"pathname":"/([\\d&&[0-1]])"}])json", "v-flag class set intersection and nested classes"},
-};
+// std::regex lacks and that the library cannot rewrite (the library refuses
+// those patterns), keyed by the pattern argument list as JSON, each with the
+// feature it needs. Every case of the current vectors passes: the `v` flag's
+// class set operations and named groups are rewritten, and no case needs
+// lookbehind or \p{}.
+const std::map<std::string, std::string> kSkipList = {};
 
 std::string read_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

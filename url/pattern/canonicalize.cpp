@@ -92,7 +92,7 @@ Canonical canonicalize_pathname(std::string_view value) {
   if (value.empty()) return std::string();
   const bool leading_slash = value.front() == '/';
   // The parser puts a "/" before a path that lacks one; "/-" keeps it (and a
-  // leading "." segment) from changing the piece, and is cut off again.
+  // leading "." segment) from changing the text, and is cut off again.
   std::string modified = leading_slash ? "" : "/-";
   modified += value;
   Url url = dummy();

@@ -10,7 +10,6 @@ namespace url::pattern {
 // Invalid UTF-8 (including encoded surrogates) becomes U+FFFD.
 std::u32string decode_utf8(std::string_view text);
 std::string encode_utf8(std::u32string_view text);
-void append_utf8(std::string& out, char32_t code_point);
 // The first code point of UTF-8 text, or U+FFFD when it is empty or invalid.
 char32_t first_code_point(std::string_view text);
 

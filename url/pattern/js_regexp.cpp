@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "v_flag_class.h"
+
 namespace url::pattern {
 
 namespace {
@@ -31,7 +33,7 @@ class Translator {
     while (pos_ < in_.size()) {
       const char c = in_[pos_];
       if (c == '\\') {
-        if (auto ok = escape(false); !ok) return std::unexpected(ok.error());
+        if (auto ok = escape(); !ok) return std::unexpected(ok.error());
       } else if (c == '[') {
         if (auto ok = character_class(); !ok) return std::unexpected(ok.error());
       } else if (c == '(') {
@@ -105,8 +107,8 @@ class Translator {
     return invalid("unknown group kind");
   }
 
-  // Copies one escape; `in_class` allows the class-only escapes.
-  std::expected<void, std::string> escape(bool in_class) {
+  // Copies one escape outside a class.
+  std::expected<void, std::string> escape() {
     if (pos_ + 1 >= in_.size()) return invalid("trailing '\\'");
     const char c = in_[pos_ + 1];
     const auto copy = [&](std::size_t length) {
@@ -116,13 +118,7 @@ class Translator {
     };
     if (std::string_view("^$\\.*+?()[]{}|/").find(c) != std::string_view::npos) return copy(2);
     if (std::string_view("dDwWsSfnrtv").find(c) != std::string_view::npos) return copy(2);
-    if (c == 'b' || c == 'B') {
-      if (c == 'B' && in_class) return invalid("\\B in a class");
-      return copy(2);
-    }
-    if (in_class && std::string_view("-&!#%,:;<=>@`~").find(c) != std::string_view::npos) {
-      return copy(2);
-    }
+    if (c == 'b' || c == 'B') return copy(2);
     if (c == 'c') {
       if (pos_ + 2 < in_.size() && is_letter(in_[pos_ + 2])) return copy(3);
       return invalid("bad \\c escape");
@@ -132,7 +128,6 @@ class Translator {
       return copy(2);
     }
     if (is_digit(c)) {
-      if (in_class) return invalid("back-reference in a class");
       std::size_t end = pos_ + 1;
       while (end < in_.size() && is_digit(in_[end])) ++end;
       return copy(end - pos_);
@@ -144,7 +139,6 @@ class Translator {
     if (c == 'u') return unicode_escape();
     if (c == 'p' || c == 'P') return unsupported("\\p{} property escapes");
     if (c == 'k') {
-      if (in_class) return invalid("\\k in a class");
       const std::size_t end = in_.find('>', pos_);
       if (pos_ + 2 >= in_.size() || in_[pos_ + 2] != '<' || end == std::string_view::npos) {
         return invalid("bad \\k escape");
@@ -188,44 +182,10 @@ class Translator {
   }
 
   std::expected<void, std::string> character_class() {
-    const std::string_view rest = in_.substr(pos_);
-    if (rest.starts_with("[^]")) {
-      out_ += "[\\s\\S]";
-      pos_ += 3;
-      return {};
-    }
-    if (rest.starts_with("[]")) {
-      out_ += "[^\\s\\S]";
-      pos_ += 2;
-      return {};
-    }
-    out_ += '[';
-    ++pos_;
-    if (pos_ < in_.size() && in_[pos_] == '^') {
-      out_ += '^';
-      ++pos_;
-    }
-    while (pos_ < in_.size()) {
-      const char c = in_[pos_];
-      if (c == ']') {
-        out_ += c;
-        ++pos_;
-        return {};
-      }
-      if (c == '\\') {
-        if (auto ok = escape(true); !ok) return ok;
-        continue;
-      }
-      if (c == '[') return unsupported("nested classes (v flag)");
-      const std::string_view pair = in_.substr(pos_, 2);
-      if (pair == "&&" || pair == "--") return unsupported("class set operations (v flag)");
-      if (std::string_view("(){}/|").find(c) != std::string_view::npos) {
-        return invalid("unescaped '" + std::string(1, c) + "' in a class");
-      }
-      out_ += c;
-      ++pos_;
-    }
-    return invalid("unclosed class");
+    auto translated = translate_v_flag_class(in_, pos_);
+    if (!translated) return std::unexpected(translated.error());
+    out_ += *translated;
+    return {};
   }
 
   std::string_view in_;
@@ -248,16 +208,26 @@ std::expected<JsRegexp, std::string> JsRegexp::compile(std::string_view source, 
   if (ignore_case) flags |= std::regex::icase;
   JsRegexp result;
   try {
-    result.regex_ = std::make_shared<const std::regex>(*translated, flags);
+    // libstdc++'s polynomial mode runs a breadth-first matcher: linear stack,
+    // no exponential backtracking, ECMAScript group priorities. It refuses
+    // back-references, which then need the backtracking engine.
+    result.regex_ =
+        std::make_shared<const std::regex>(*translated, flags | std::regex_constants::__polynomial);
   } catch (const std::regex_error& error) {
-    return invalid(error.what());
+    if (error.code() != std::regex_constants::error_complexity) return invalid(error.what());
+    try {
+      result.regex_ = std::make_shared<const std::regex>(*translated, flags);
+      result.backtracking_ = true;
+    } catch (const std::regex_error& retry_error) {
+      return invalid(retry_error.what());
+    }
   }
   return result;
 }
 
 std::optional<std::vector<std::optional<std::string>>> JsRegexp::match(
     std::string_view input, std::size_t group_count) const {
-  if (input.size() > kMaxInput) return std::nullopt;
+  if (backtracking_ && input.size() > kMaxBacktrackingInput) return std::nullopt;
   std::match_results<std::string_view::const_iterator> groups;
   try {
     if (!std::regex_match(input.begin(), input.end(), groups, *regex_)) return std::nullopt;

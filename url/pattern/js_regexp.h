@@ -2,10 +2,11 @@
 //
 // The standard compiles them with the `v` flag. The source is checked against
 // that flag's stricter syntax and rewritten where std::regex has an
-// equivalent (named groups become plain groups, which keeps the numbering;
-// "[^]" becomes "[\s\S]"). Features without an equivalent (lookbehind, \p{},
-// \u{...} beyond ASCII, class set operations and nested classes) are refused
-// with an error instead of being matched with a different meaning.
+// equivalent: named groups become plain groups (which keeps the numbering),
+// \k<name> a numbered back-reference, and classes (with nesting, "&&" and
+// "--") explicit byte classes. Features without an equivalent (lookbehind,
+// \p{}, non-ASCII \u escapes) are refused with an error instead of being
+// matched with a different meaning.
 #pragma once
 
 #include <cstddef>
@@ -25,15 +26,18 @@ class JsRegexp {
                                                                     bool ignore_case);
 
   // Groups 1..group_count (nullopt: did not take part), or nullopt for no
-  // match. std::regex recurses once per input character, so inputs longer
-  // than kMaxInput do not match rather than overflow the stack.
+  // match.
   std::optional<std::vector<std::optional<std::string>>> match(std::string_view input,
                                                                std::size_t group_count) const;
 
-  static constexpr std::size_t kMaxInput = 1024;
+  // Only a regexp with back-references runs on std::regex's backtracking
+  // engine, which recurses once per input character (and may take exponential
+  // time); for it, longer inputs do not match rather than overflow the stack.
+  static constexpr std::size_t kMaxBacktrackingInput = 1024;
 
  private:
   std::shared_ptr<const std::regex> regex_;
+  bool backtracking_ = false;
 };
 
 // Exposed for tests: the std::regex source for a `v`-flag source, or why it

@@ -32,7 +32,7 @@ inline constexpr Options kDefaultOptions{};
 inline constexpr Options kHostnameOptions{'.', 0, false};
 inline constexpr Options kPathnameOptions{'/', '/', false};
 
-// Validates and canonicalises a piece of fixed text of one component.
+// Validates and canonicalises a run of fixed text of one component.
 using EncodingCallback = std::function<std::expected<std::string, std::string>(std::string_view)>;
 
 }  // namespace url::pattern

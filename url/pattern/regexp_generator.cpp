@@ -10,6 +10,16 @@ namespace {
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
+std::string_view modifier_text(Modifier modifier) {
+  switch (modifier) {
+    case Modifier::zero_or_more: return "*";
+    case Modifier::optional: return "?";
+    case Modifier::one_or_more: return "+";
+    case Modifier::none: break;
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string escape_regexp_string(std::string_view input) {
@@ -30,16 +40,6 @@ std::string escape_pattern_string(std::string_view input) {
     result += c;
   }
   return result;
-}
-
-std::string_view modifier_text(Modifier modifier) {
-  switch (modifier) {
-    case Modifier::zero_or_more: return "*";
-    case Modifier::optional: return "?";
-    case Modifier::one_or_more: return "+";
-    case Modifier::none: break;
-  }
-  return "";
 }
 
 RegexpAndNames generate_regexp_and_names(const std::vector<Part>& parts, const Options& options) {

@@ -20,6 +20,5 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Option
 
 std::string escape_regexp_string(std::string_view input);
 std::string escape_pattern_string(std::string_view input);
-std::string_view modifier_text(Modifier modifier);
 
 }  // namespace url::pattern

@@ -12,4 +12,5 @@ target_sources(brisca_url PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/regexp_generator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tokenizer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/url_pattern.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/v_flag_class.cpp
 )

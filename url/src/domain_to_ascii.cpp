@@ -1,7 +1,7 @@
 // Domain to ASCII through ICU's UTS #46 implementation.
-#include <unicode/uidna.h>
-
 #include "domain_to_ascii.h"
+
+#include <unicode/uidna.h>
 
 #include "ascii.h"
 #include "errors.h"

@@ -45,11 +45,11 @@ std::vector<Pair> parse(std::string_view input) {
   while (start <= input.size()) {
     std::size_t end = input.find('&', start);
     if (end == std::string_view::npos) end = input.size();
-    std::string_view piece = input.substr(start, end - start);
-    if (!piece.empty()) {
-      std::size_t eq = piece.find('=');
-      std::string_view name = piece.substr(0, eq);
-      std::string_view value = eq == std::string_view::npos ? std::string_view() : piece.substr(eq + 1);
+    std::string_view sequence = input.substr(start, end - start);
+    if (!sequence.empty()) {
+      std::size_t eq = sequence.find('=');
+      std::string_view name = sequence.substr(0, eq);
+      std::string_view value = eq == std::string_view::npos ? std::string_view() : sequence.substr(eq + 1);
       pairs.emplace_back(decode(name), decode(value));
     }
     start = end + 1;

@@ -81,7 +81,7 @@ void append_ipv4(std::string& out, std::uint32_t address) {
 
 std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
   Ipv6Address address{};
-  std::size_t piece = 0;
+  std::size_t group = 0;
   std::optional<std::size_t> compress;
   std::size_t p = 0;
   const std::size_t n = input.size();
@@ -89,14 +89,14 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
   if (p < n && input[p] == ':') {
     if (p + 1 >= n || input[p + 1] != ':') return std::nullopt;
     p += 2;
-    compress = ++piece;
+    compress = ++group;
   }
   while (p < n) {
-    if (piece == 8) return std::nullopt;
+    if (group == 8) return std::nullopt;
     if (input[p] == ':') {
       if (compress) return std::nullopt;
       ++p;
-      compress = ++piece;
+      compress = ++group;
       continue;
     }
     unsigned value = 0;
@@ -109,7 +109,7 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
     if (p < n && input[p] == '.') {
       if (length == 0) return std::nullopt;
       p -= length;
-      if (piece > 6) return std::nullopt;
+      if (group > 6) return std::nullopt;
       int numbers_seen = 0;
       while (p < n) {
         if (numbers_seen > 0) {
@@ -119,21 +119,21 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
             return std::nullopt;
         }
         if (p >= n || !is_digit(input[p])) return std::nullopt;
-        int ipv4_piece = -1;
+        int ipv4_byte = -1;
         while (p < n && is_digit(input[p])) {
           int number = input[p] - '0';
-          if (ipv4_piece == -1)
-            ipv4_piece = number;
-          else if (ipv4_piece == 0)
+          if (ipv4_byte == -1)
+            ipv4_byte = number;
+          else if (ipv4_byte == 0)
             return std::nullopt;
           else
-            ipv4_piece = ipv4_piece * 10 + number;
-          if (ipv4_piece > 255) return std::nullopt;
+            ipv4_byte = ipv4_byte * 10 + number;
+          if (ipv4_byte > 255) return std::nullopt;
           ++p;
         }
-        address[piece] = static_cast<std::uint16_t>(address[piece] * 0x100 + ipv4_piece);
+        address[group] = static_cast<std::uint16_t>(address[group] * 0x100 + ipv4_byte);
         ++numbers_seen;
-        if (numbers_seen == 2 || numbers_seen == 4) ++piece;
+        if (numbers_seen == 2 || numbers_seen == 4) ++group;
       }
       if (numbers_seen != 4) return std::nullopt;
       break;
@@ -144,24 +144,24 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
     } else if (p < n) {
       return std::nullopt;
     }
-    address[piece++] = static_cast<std::uint16_t>(value);
+    address[group++] = static_cast<std::uint16_t>(value);
   }
   if (compress) {
-    std::size_t swaps = piece - *compress;
-    piece = 7;
-    while (piece != 0 && swaps > 0) {
-      std::swap(address[piece], address[*compress + swaps - 1]);
-      --piece;
+    std::size_t swaps = group - *compress;
+    group = 7;
+    while (group != 0 && swaps > 0) {
+      std::swap(address[group], address[*compress + swaps - 1]);
+      --group;
       --swaps;
     }
-  } else if (piece != 8) {
+  } else if (group != 8) {
     return std::nullopt;
   }
   return address;
 }
 
 void append_ipv6(std::string& out, const Ipv6Address& address) {
-  // The first longest run of zero pieces, if at least two long.
+  // The first longest run of zero groups, if at least two long.
   std::size_t best_start = 8, best_length = 1;
   for (std::size_t i = 0; i < 8;) {
     if (address[i] != 0) {
@@ -183,10 +183,10 @@ void append_ipv6(std::string& out, const Ipv6Address& address) {
       i += best_length - 1;
       continue;
     }
-    std::uint16_t piece = address[i];
+    std::uint16_t group = address[i];
     bool started = false;
     for (int shift = 12; shift >= 0; shift -= 4) {
-      unsigned digit = (piece >> shift) & 15;
+      unsigned digit = (group >> shift) & 15;
       if (digit != 0 || started || shift == 0) {
         out += kHex[digit];
         started = true;

@@ -17,7 +17,7 @@ void append_ipv4(std::string& out, std::uint32_t address);
 
 using Ipv6Address = std::array<std::uint16_t, 8>;
 std::optional<Ipv6Address> parse_ipv6(std::string_view input);
-// Lower-case hex, the first longest run of two or more zero pieces as "::".
+// Lower-case hex, the first longest run of two or more zero groups as "::".
 void append_ipv6(std::string& out, const Ipv6Address& address);
 
 }  // namespace url::detail

@@ -30,9 +30,17 @@ class UrlBuilder {
  public:
   static std::expected<Url, ParseError> parse(std::string_view input, const Url* base);
   static UrlParts decompose(const Url& url);
-  static Url assemble(const UrlParts& parts);
+  // nullopt when the serialisation would outgrow the 32-bit offsets.
+  static std::optional<Url> assemble(const UrlParts& parts);
+  // Setters ignore longer values (the parser refuses longer input too).
+  static constexpr std::size_t kMaxValue = std::size_t{1} << 28;
 
  private:
+  // Offsets are 32-bit. Percent-encoding at most triples the parser's input,
+  // and a base adds at most its own length.
+  static constexpr std::size_t kMaxInput = kMaxValue;
+  static constexpr std::size_t kMaxLength = std::size_t{1} << 31;
+
   using Status = std::expected<void, std::string_view>;
 
   UrlBuilder(std::string_view input, const Url* base) : in_(input), base_(base) {}

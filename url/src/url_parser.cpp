@@ -1,4 +1,6 @@
 // The basic URL parser, writing the serialisation and its offsets as it goes.
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "ascii.h"
@@ -16,8 +18,23 @@ namespace error = detail::error;
 
 namespace {
 
-// Offsets are 32-bit and percent-encoding at most triples the input.
-constexpr std::size_t kMaxInput = std::size_t{1} << 28;
+// No byte below 0x20 or above 0x7F; eight bytes at a time, as most URLs are so.
+bool all_printable_ascii(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHigh = 0x8080808080808080;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    // A high bit set: non-ASCII; a byte below 0x20 borrows into its high bit.
+    if ((word & kHigh) != 0 || ((word - kOnes * 0x20) & ~word & kHigh) != 0) return false;
+  }
+  for (; i < text.size(); ++i) {
+    auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x20 || b >= 0x80) return false;
+  }
+  return true;
+}
 
 // Trims C0 controls and spaces, drops tabs and newlines, repairs invalid
 // UTF-8. Copies only when something has to change.
@@ -26,6 +43,7 @@ std::string_view clean_input(std::string_view input, std::string& storage) {
   while (begin < end && detail::is_c0_or_space(input[begin])) ++begin;
   while (end > begin && detail::is_c0_or_space(input[end - 1])) --end;
   input = input.substr(begin, end - begin);
+  if (all_printable_ascii(input)) return input;
   bool tabs = false, non_ascii = false;
   for (char c : input) {
     auto b = static_cast<unsigned char>(c);

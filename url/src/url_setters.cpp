@@ -45,6 +45,11 @@ std::optional<std::uint16_t> port_unless_default(std::uint32_t value, SchemeKind
   return static_cast<std::uint16_t>(value);
 }
 
+// A value that would make the URL too long for its offsets is ignored.
+void commit(Url& url, const UrlParts& parts) {
+  if (auto built = UrlBuilder::assemble(parts)) url = std::move(*built);
+}
+
 std::optional<std::string> parse_host(std::string_view input, bool special) {
   std::string host;
   if (!detail::append_host(host, input, special)) return std::nullopt;
@@ -58,6 +63,7 @@ void Url::set_href(std::string_view value) {
 }
 
 void Url::set_protocol(std::string_view value) {
+  if (value.size() > UrlBuilder::kMaxValue) return;
   const std::string input = parser_input(value);
   if (input.empty() || !detail::is_alpha(input[0])) return;
   std::size_t end = 1;
@@ -77,7 +83,7 @@ void Url::set_protocol(std::string_view value) {
   UrlParts parts = UrlBuilder::decompose(*this);
   parts.scheme = std::move(scheme);
   if (parts.port && parts.port == detail::default_port(new_kind)) parts.port.reset();
-  *this = UrlBuilder::assemble(parts);
+  commit(*this, parts);
 }
 
 namespace {
@@ -89,19 +95,21 @@ bool cannot_have_credentials_or_port(const Url& url) {
 }  // namespace
 
 void Url::set_username(std::string_view value) {
+  if (value.size() > UrlBuilder::kMaxValue) return;
   if (cannot_have_credentials_or_port(*this)) return;
   UrlParts parts = UrlBuilder::decompose(*this);
   parts.username.clear();
   detail::append_percent_encoded(parts.username, repaired(value), detail::kUserinfoSet);
-  *this = UrlBuilder::assemble(parts);
+  commit(*this, parts);
 }
 
 void Url::set_password(std::string_view value) {
+  if (value.size() > UrlBuilder::kMaxValue) return;
   if (cannot_have_credentials_or_port(*this)) return;
   UrlParts parts = UrlBuilder::decompose(*this);
   parts.password.clear();
   detail::append_percent_encoded(parts.password, repaired(value), detail::kUserinfoSet);
-  *this = UrlBuilder::assemble(parts);
+  commit(*this, parts);
 }
 
 namespace {
@@ -154,18 +162,21 @@ bool apply_host(UrlParts& parts, std::string_view input, bool hostname_only) {
 }  // namespace
 
 void Url::set_host(std::string_view value) {
+  if (value.size() > UrlBuilder::kMaxValue) return;
   if (opaque_path_) return;
   UrlParts parts = UrlBuilder::decompose(*this);
-  if (apply_host(parts, parser_input(value), false)) *this = UrlBuilder::assemble(parts);
+  if (apply_host(parts, parser_input(value), false)) commit(*this, parts);
 }
 
 void Url::set_hostname(std::string_view value) {
+  if (value.size() > UrlBuilder::kMaxValue) return;
   if (opaque_path_) return;
   UrlParts parts = UrlBuilder::decompose(*this);
-  if (apply_host(parts, parser_input(value), true)) *this = UrlBuilder::assemble(parts);
+  if (apply_host(parts, parser_input(value), true)) commit(*this, parts);
 }
 
 void Url::set_port(std::string_view value) {
+  if (value.size() > UrlBuilder::kMaxValue) return;
   if (cannot_have_credentials_or_port(*this)) return;
   UrlParts parts = UrlBuilder::decompose(*this);
   if (value.empty()) {
@@ -175,10 +186,11 @@ void Url::set_port(std::string_view value) {
     if (!port) return;
     parts.port = port_unless_default(*port, detail::scheme_kind(parts.scheme));
   }
-  *this = UrlBuilder::assemble(parts);
+  commit(*this, parts);
 }
 
 void Url::set_pathname(std::string_view value) {
+  if (value.size() > UrlBuilder::kMaxValue) return;
   if (opaque_path_) return;
   UrlParts parts = UrlBuilder::decompose(*this);
   const std::string input = parser_input(value);
@@ -193,10 +205,11 @@ void Url::set_pathname(std::string_view value) {
   } else if (!parts.host) {
     parts.path = "/";
   }
-  *this = UrlBuilder::assemble(parts);
+  commit(*this, parts);
 }
 
 void Url::set_search(std::string_view value) {
+  if (value.size() > UrlBuilder::kMaxValue) return;
   UrlParts parts = UrlBuilder::decompose(*this);
   if (value.empty()) {
     parts.query.reset();
@@ -206,10 +219,11 @@ void Url::set_search(std::string_view value) {
     detail::append_percent_encoded(*parts.query, parser_input(value),
                                    is_special() ? detail::kSpecialQuerySet : detail::kQuerySet);
   }
-  *this = UrlBuilder::assemble(parts);
+  commit(*this, parts);
 }
 
 void Url::set_hash(std::string_view value) {
+  if (value.size() > UrlBuilder::kMaxValue) return;
   UrlParts parts = UrlBuilder::decompose(*this);
   if (value.empty()) {
     parts.fragment.reset();
@@ -218,7 +232,7 @@ void Url::set_hash(std::string_view value) {
     parts.fragment = std::string();
     detail::append_percent_encoded(*parts.fragment, parser_input(value), detail::kFragmentSet);
   }
-  *this = UrlBuilder::assemble(parts);
+  commit(*this, parts);
 }
 
 UrlParts UrlBuilder::decompose(const Url& url) {
@@ -235,7 +249,11 @@ UrlParts UrlBuilder::decompose(const Url& url) {
   return parts;
 }
 
-Url UrlBuilder::assemble(const UrlParts& parts) {
+std::optional<Url> UrlBuilder::assemble(const UrlParts& parts) {
+  const std::size_t length = parts.scheme.size() + parts.username.size() + parts.password.size() +
+                             parts.host.value_or("").size() + parts.path.size() +
+                             parts.query.value_or("").size() + parts.fragment.value_or("").size();
+  if (length > kMaxLength) return std::nullopt;
   Url url;
   std::string& out = url.href_;
   auto offset = [&] { return static_cast<std::uint32_t>(out.size()); };

@@ -1,7 +1,7 @@
 # Services of the GTK backend: single instance, deep links, notifications,
 # opener. A library of their own, linked into the backend: they need GIO and
 # GDK but not WebKit, so their tests load no web-view libraries.
-pkg_check_modules(BRISCA_GTK_SERVICES_DEPS REQUIRED IMPORTED_TARGET gtk4)
+pkg_check_modules(BRISCA_GTK_SERVICES_DEPS REQUIRED IMPORTED_TARGET GLOBAL gtk4)
 
 add_library(brisca_platform_gtk_services STATIC
   ${CMAKE_CURRENT_LIST_DIR}/hand_over_message.cpp

@@ -3,8 +3,10 @@
 // desktop entry can start. BRISCA_PROBE selects what it does:
 //   instance  start the single-instance service as the program would; a first
 //             copy prints "first" and ends with code 3
-//   open URL  / notify TITLE [BODY] / register: use the service, print "ok" or the error
+//   open URL  (after GTK has opened the display) / notify TITLE [BODY] / register: use the service, print "ok" or the error
 //   record    (default) append each argument as a line to $BRISCA_PROBE_RECORD
+#include <gtk/gtk.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -48,6 +50,8 @@ int main(int argc, char** argv) {
     return 3;
   }
   if (mode == "open") {
+    // As in the program: with a display, launches go through GDK's launch context.
+    gtk_init_check();
     if (int failed = start(app, platform::opener_plugin())) return failed;
     return report(app.state<platform::Opener>().open_url(arg(1)));
   }

@@ -15,7 +15,7 @@ using Pair = std::pair<std::string, std::string>;
 std::string encode(std::string_view text);
 // name=value pairs joined by '&'.
 std::string serialize(const std::vector<Pair>& pairs);
-// Parser: split at '&', skip empty pieces, split at the first '=', '+' to space,
+// Parser: split at '&', skip empty sequences, split at the first '=', '+' to space,
 // percent-decode, invalid UTF-8 replaced by U+FFFD.
 std::vector<Pair> parse(std::string_view input);
 // Decoding of one name or value ('+' to space, percent-decode, UTF-8 repair).

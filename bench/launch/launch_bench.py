@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""Launch and memory figures of the shell against a bare GTK 4 + WebKitGTK
+window loading the same start page, measured in the same run and printed as
+ratios (never asserted). Runs inside scripts/with-desktop.sh.
+
+  launch to first paint   exec -> the start page's background on screen
+  second launch           exec -> exit of a second copy while the first runs
+  resident memory         the UI process, and with its web and network processes
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import time
+from urllib.parse import quote
+
+
+def watch(args, program):
+    """One launch under the paint watcher: (paint_ms, rss_ui_kib, rss_all_kib)."""
+    out = subprocess.run([args.watcher, "Brisca Directory", str(args.settle_ms)] + program,
+                         capture_output=True, text=True, timeout=120).stdout
+    fields = dict(part.split("=") for part in out.split())
+    return int(fields["paint_ms"]), int(fields["rss_ui_kib"]), int(fields["rss_all_kib"])
+
+
+def launches(args, program, runs):
+    watch(args, program)  # warm caches and the web view's data folder
+    results = [watch(args, program) for _ in range(runs)]
+    if any(paint < 0 for paint, _, _ in results):
+        sys.exit(f"never painted: {program[0]}")
+    return results
+
+
+def median_of(results, index):
+    return statistics.median(r[index] for r in results)
+
+
+def timed_exit_ms(program):
+    start = time.perf_counter()
+    code = subprocess.run(program, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30).returncode
+    return (time.perf_counter() - start) * 1000, code
+
+
+def wait_for_window(timeout=30):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Brisca Directory$"],
+                               capture_output=True, text=True)
+        if found.stdout.strip():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def second_launches(args):
+    first = subprocess.Popen([args.shell], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        if not wait_for_window():
+            sys.exit("the shell showed no window")
+        time.sleep(args.settle_ms / 1000)  # the start page has loaded and probed
+        timed_exit_ms([args.shell])
+        times, codes = zip(*(timed_exit_ms([args.shell]) for _ in range(args.second_runs)))
+    finally:
+        first.terminate()
+        first.wait(timeout=10)
+    bare = [timed_exit_ms([args.bare, "--no-window"])[0] for _ in range(args.second_runs)]
+    return statistics.median(times), set(codes), statistics.median(bare)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--shell", required=True)
+    parser.add_argument("--bare", required=True)
+    parser.add_argument("--watcher", required=True)
+    parser.add_argument("--page", required=True, help="the start page's index.html")
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--second-runs", type=int, default=21)
+    parser.add_argument("--settle-ms", type=int, default=3000)
+    args = parser.parse_args()
+    page = "file://" + quote(os.path.abspath(args.page)) + "?path=%2Fdashboard%2Fcarriers%3Fview%3Dfind"
+
+    # Alternating would interleave cache effects; each side gets its own warm-up.
+    shell = launches(args, [args.shell], args.runs)
+    bare = launches(args, [args.bare, page], args.runs)
+    second_ms, second_codes, bare_start_ms = second_launches(args)
+
+    def line(what, ours, reference, unit, goal):
+        print(f"{what:<34} shell {ours:8.1f} {unit}  bare {reference:8.1f} {unit}  "
+              f"ratio {ours / reference:5.2f}  (goal <= {goal})")
+
+    print(f"medians of {args.runs} launches each, settle {args.settle_ms} ms before reading memory")
+    line("launch to first paint", median_of(shell, 0), median_of(bare, 0), "ms", "1.10")
+    line("resident memory, UI process", median_of(shell, 1) / 1024, median_of(bare, 1) / 1024, "MiB", "1.10")
+    line("resident memory, with web processes", median_of(shell, 2) / 1024, median_of(bare, 2) / 1024, "MiB",
+         "-")
+    print(f"{'second launch to exit':<34} shell {second_ms:8.1f} ms  (goal <= 20 ms median of {args.second_runs}; "
+          f"exit codes {sorted(second_codes)})")
+    print(f"{'  reference: bare WebKit process':<34} start to exit {bare_start_ms:.1f} ms, "
+          f"ratio {second_ms / bare_start_ms:.2f}")
+
+
+if __name__ == "__main__":
+    main()

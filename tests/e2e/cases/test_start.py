@@ -1,0 +1,71 @@
+"""The first start: the Directory window on the start page, a second launch,
+and the log file."""
+import unittest
+
+from harness import config
+from harness.screen import load_region, screenshot
+from harness.shell import Shell, launch_again
+from harness.start_page import logo_box, looks_offline
+from harness.waiting import wait_until
+from harness.windows import find_windows, wait_for_window
+
+
+class FirstStart(unittest.TestCase):
+    def setUp(self):
+        self.shell = Shell()
+        self.addCleanup(self.shell.stop)
+        self.window = wait_for_window(config.PRODUCT_NAME)
+
+    def offline_start_page(self, name: str):
+        """Waits for the offline screen (no network here) and keeps the screenshot."""
+        shot = config.artifacts() / name
+
+        def shown():
+            screenshot(shot)
+            return looks_offline(load_region(shot, self.window.geometry()))
+
+        wait_until(shown, timeout=30, interval=0.5, what="the start page's offline screen")
+        return load_region(shot, self.window.geometry())
+
+    def test_first_window_is_the_directory_on_the_start_page_with_the_logo(self):
+        self.assertEqual(self.window.name, "Brisca Directory")
+        self.assertEqual(len(find_windows(config.PRODUCT_NAME)), 1)
+        geometry = self.window.geometry()
+        self.assertEqual((geometry.width, geometry.height), (1280, 860))
+
+        image = self.offline_start_page("start-page.png")
+        logo = logo_box(image)
+        self.assertIsNotNone(logo, "no logo above the offline screen")
+        top, bottom, left, right = logo
+        # The logo is drawn 175 x 30 px, centred; its alt text would be far smaller.
+        self.assertTrue(20 <= bottom - top <= 40, logo)
+        self.assertTrue(150 <= right - left <= 180, logo)
+        self.assertLess(abs((left + right) / 2 - image.width / 2), 10, logo)
+
+    def test_second_launch_exits_zero_and_opens_no_window(self):
+        self.offline_start_page("before-second-launch.png")
+        code, seconds, output = launch_again()
+        print(f"\nsecond launch ended after {seconds * 1000:.0f} ms")
+        self.assertEqual(code, 0)
+        self.assertEqual(output, "", "a second copy writes nothing")
+        self.assertTrue(self.shell.running())
+        self.assertEqual(len(find_windows(config.PRODUCT_NAME)), 1)
+
+
+class LogFile(unittest.TestCase):
+    def test_a_warning_reaches_the_log_file_and_standard_output(self):
+        # A link of the scheme that is neither a Directory nor a TMS link is
+        # refused with a warning before the first window opens.
+        shell = Shell("brisca://nowhere/x")
+        self.addCleanup(shell.stop)
+        wait_for_window(config.PRODUCT_NAME)
+        expected = "[brisca_carrier_shell_lib][WARN] ignored a deep link: not a TMS link"
+        log = wait_until(lambda: config.log_file().exists() and config.log_file().read_text(), timeout=10,
+                         what=f"the log file {config.log_file()}")
+        self.assertRegex(log, r"^\[\d{4}-\d\d-\d\d\]\[\d\d:\d\d:\d\d\]")
+        self.assertIn(expected, log)
+        self.assertIn(expected, shell.stdout())
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,31 @@
+"""What the embedded start page looks like on screen."""
+from .screen import Image, clusters
+
+NAVY_MAX = (80, 90)  # red, green below; blue above red
+
+
+def navy(r, g, b):
+    return r < NAVY_MAX[0] and g < NAVY_MAX[1] and b > r + 15
+
+
+def action_blue(r, g, b):  # the "Try again" button, rgb(0 102 255)
+    return r < 40 and 80 < g < 125 and b > 220
+
+
+def white(r, g, b):
+    return r > 225 and g > 225 and b > 225
+
+
+def looks_offline(image: Image) -> bool:
+    return image.fraction(navy) > 0.5 and image.count(action_blue) > 2000
+
+
+def logo_box(image: Image):
+    """The topmost white shape in the centre column: (top, bottom, left, right), or None."""
+    centre = image.width // 2
+    runs = clusters(image.rows_with(white, centre - 220, centre + 220))
+    if not runs:
+        return None
+    top, bottom = runs[0]
+    extent = image.extent(white, top, bottom + 1)
+    return (top, bottom, *extent) if extent else None

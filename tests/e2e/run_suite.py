@@ -1,0 +1,37 @@
+#!/usr/bin/env python3
+"""Runs the end-to-end cases (cases/test_*.py) against the real program.
+Meant to run inside scripts/with-desktop.sh:
+
+  run_suite.py --program build/app/brisca-directory --artifacts DIR [-k PATTERN]
+
+Screenshots and the program's output stay in DIR."""
+import argparse
+import os
+import sys
+import unittest
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--artifacts", required=True)
+    parser.add_argument("-k", dest="patterns", action="append", default=[], help="only cases matching")
+    args = parser.parse_args()
+    if "DISPLAY" not in os.environ or "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
+        sys.exit("run_suite.py runs inside scripts/with-desktop.sh")
+    os.environ["BRISCA_E2E_PROGRAM"] = str(Path(args.program).resolve())
+    os.environ["BRISCA_E2E_ARTIFACTS"] = str(Path(args.artifacts).resolve())
+    sys.path.insert(0, str(HERE))
+
+    loader = unittest.TestLoader()
+    loader.testNamePatterns = [f"*{p}*" for p in args.patterns] or None
+    suite = loader.discover(str(HERE / "cases"), top_level_dir=str(HERE))
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()
