@@ -1,10 +1,11 @@
 // Parse, serialise, parse again: the second parse must give the same
 // serialisation and components (the parser is idempotent). Inputs are tried
-// alone and against a base with every component set, and as the value of
-// each setter on that base, whose result must round-trip too.
+// alone and against a base with every component set, and as the value of a
+// setter on such a URL, whose result must round-trip too.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 
 #include "url/url.h"
@@ -38,14 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const url::Url* b : {static_cast<const url::Url*>(nullptr), &base}) {
     if (auto parsed = url::Url::parse(input, b)) check_reparse(input, *parsed);
   }
-  for (const url::Url* target : {&base, &custom}) {
-    for (auto setter : {&url::Url::set_protocol, &url::Url::set_username, &url::Url::set_password,
-                        &url::Url::set_host, &url::Url::set_hostname, &url::Url::set_port,
-                        &url::Url::set_pathname, &url::Url::set_search, &url::Url::set_hash}) {
-      url::Url changed = *target;
-      (changed.*setter)(input);
-      check_reparse(input, changed);
-    }
-  }
+  // The first byte picks a setter and a URL, the rest is the value.
+  if (input.empty()) return 0;
+  static constexpr void (url::Url::*kSetters[])(std::string_view) = {
+      &url::Url::set_protocol, &url::Url::set_username, &url::Url::set_password,
+      &url::Url::set_host,     &url::Url::set_hostname, &url::Url::set_port,
+      &url::Url::set_pathname, &url::Url::set_search,   &url::Url::set_hash};
+  const unsigned pick = data[0];
+  url::Url changed = pick & 0x80 ? custom : base;
+  (changed.*kSetters[(pick & 0x7F) % std::size(kSetters)])(input.substr(1));
+  check_reparse(input, changed);
   return 0;
 }

@@ -96,7 +96,8 @@ export XDG_CONFIG_HOME="$root/config"
 export XDG_CACHE_HOME="$root/cache"
 export XDG_RUNTIME_DIR="$root/runtime"
 export BRISCA_DESKTOP_DIR="$root"
-# No accessibility bus runs here; GTK would otherwise look for one.
+# GTK's own accessibility stays off (WebKit may still start the
+# accessibility bus on the private session bus).
 export GTK_A11Y=none NO_AT_BRIDGE=1
 
 if [ -z "${BRISCA_DESKTOP_NO_WM:-}" ]; then

@@ -34,7 +34,11 @@ GObjectPtr<WebKitSettings> web_settings() {
   return settings;
 }
 
-void on_destroy(GtkWidget*, gpointer data);
+void on_destroy(GtkWidget*, gpointer data) {
+  auto& window = shared_data<ShellWindow>(data);
+  window.mark_destroyed();
+  window.shell_app().forget_window(window);
+}
 
 }  // namespace
 
@@ -49,10 +53,10 @@ Result<std::shared_ptr<ShellWindow>> ShellWindow::create(GtkShellApp& app, Windo
 
   auto self = std::make_shared<ShellWindow>(app, std::move(settings));
   auto manager = content_manager(self);
-  auto web_settings_ = web_settings();
+  auto preferences = web_settings();
   self->view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager",
                                              manager.get(), "network-session", session,
-                                             "settings", web_settings_.get(), nullptr));
+                                             "settings", preferences.get(), nullptr));
   connect_web_view_signals(self);
 
   const auto& s = self->settings_;
@@ -78,14 +82,6 @@ Result<std::shared_ptr<ShellWindow>> ShellWindow::create(GtkShellApp& app, Windo
   }
   return self;
 }
-
-namespace {
-void on_destroy(GtkWidget*, gpointer data) {
-  auto& window = shared_data<ShellWindow>(data);
-  window.mark_destroyed();
-  window.shell_app().forget_window(window);
-}
-}  // namespace
 
 App& ShellWindow::app() const { return app_; }
 

@@ -82,12 +82,24 @@ TEST(Menu, DefaultMenuWithGoSubmenuShowsAndDeliversEvents) {
         }
         g_action_group_activate_action(G_ACTION_GROUP(application), "menu",
                                        g_variant_new_string("go-dashboard"));
+        g_action_group_activate_action(G_ACTION_GROUP(application), "about", nullptr);
+        GListModel* toplevels = gtk_window_get_toplevels();
+        for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+          auto* window = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
+          if (GTK_IS_ABOUT_DIALOG(window)) {
+            auto* about = GTK_ABOUT_DIALOG(window);
+            record(std::string("about ") + gtk_about_dialog_get_program_name(about) + " " +
+                   gtk_about_dialog_get_version(about));
+          }
+          g_object_unref(window);
+        }
         desktop::quit();
       });
       return {};
     });
   });
   ASSERT_EQ(result.exit_code, 0) << result.errors;
+  auto package = desktop::program_context().package;
   EXPECT_EQ(result.lines, (std::vector<std::string>{
                               "first set had none",
                               "second set had one",
@@ -99,6 +111,7 @@ TEST(Menu, DefaultMenuWithGoSubmenuShowsAndDeliversEvents) {
                               "window bar shown",
                               "window bar File,Edit,View,Window,Help,Go",
                               "event go-dashboard",
+                              "about " + package.name + " " + package.version.to_string(),
                           }));
 }
 

@@ -14,14 +14,18 @@ std::string loopback(unsigned port, std::string_view path) {
   return "http://127.0.0.1:" + std::to_string(port) + std::string(path);
 }
 
-// A real Ctrl+click on the link that covers the page; then where the window
-// is and how many windows there are.
+// A real Ctrl+click on the link that covers the page; then a request that
+// the handler loads in place; then where the window is and how many windows
+// there are.
 void ctrl_click_then_report() {
   g_spawn_command_line_sync(
       "xdotool search --name ^main$ windowactivate --sync %1 "
       "mousemove --window %1 200 200 keydown ctrl click 1 keyup ctrl",
       nullptr, nullptr, nullptr, nullptr);
   desktop::after_ms(700, [] {
+    desktop::eval("main", "window.open('/in-place');", [](std::string) {});
+  });
+  desktop::after_ms(1400, [] {
     desktop::eval("main", "return location.pathname;", [](std::string path) {
       record("path " + path);
       auto* application = GTK_APPLICATION(g_application_get_default());
@@ -34,21 +38,27 @@ void ctrl_click_then_report() {
 TEST(Navigation, NewWindowRequestsReachTheHandlerAndOpenNothing) {
   auto result = desktop::run_in_child([] {
     unsigned port = desktop::start_server({
+        {"/in-place", {200, "text/html", "in place"}},
         {"/opener.html", {200, "text/html",
                           R"(<a id="blank" href="/blank-target" target="_blank">new</a>
 <a id="plain" href="/ctrl-target" style="position:fixed;inset:0">plain</a>)"}},
     });
     desktop::run_app([port](platform::App& app) -> platform::Status {
       auto settings = desktop::window_settings("main", loopback(port, "/opener.html"));
-      settings.on_new_window = [](url::Url target, const platform::NewWindowFeatures&) {
+      settings.on_new_window = [&app](url::Url target, const platform::NewWindowFeatures&) {
         record("new-window " + target.href());
+        // As the shell does for an allowed target: load it in place, at once.
+        if (target.path() == "/in-place") {
+          auto loaded = app.get_window("main")->webview().navigate(target);
+          record(loaded ? "loaded in place" : "not loaded: " + loaded.error());
+        }
         // Even an allowing answer opens no window.
         return platform::NewWindowResponse::Allow;
       };
       settings.on_page_load = [](platform::Window&, const url::Url& url,
                                  platform::PageLoadEvent event) {
         record(std::string(platform::page_load_event_name(event)) + " " + url.href());
-        if (event != platform::PageLoadEvent::Finished) return;
+        if (event != platform::PageLoadEvent::Finished || url.path() != "/opener.html") return;
         desktop::eval("main", R"JS(
 window.open('/popup');
 window.open();
@@ -64,14 +74,16 @@ document.getElementById('blank').click();
   ASSERT_EQ(result.exit_code, 0) << result.errors;
   auto base = std::string("new-window http://127.0.0.1:");
   auto requests = desktop::lines_with(result.lines, "new-window ");
-  ASSERT_EQ(requests.size(), 4u) << testing::PrintToString(result.lines);
+  ASSERT_EQ(requests.size(), 5u) << testing::PrintToString(result.lines);
   EXPECT_TRUE(requests[0].starts_with(base) && requests[0].ends_with("/popup")) << requests[0];
   EXPECT_EQ(requests[1], "new-window about:blank");
   EXPECT_TRUE(requests[2].starts_with(base) && requests[2].ends_with("/blank-target")) << requests[2];
   EXPECT_TRUE(requests[3].starts_with(base) && requests[3].ends_with("/ctrl-target")) << requests[3];
-  EXPECT_EQ(desktop::lines_with(result.lines, "path "), std::vector<std::string>{R"(path "/opener.html")"});
+  EXPECT_TRUE(requests[4].starts_with(base) && requests[4].ends_with("/in-place")) << requests[4];
+  EXPECT_EQ(desktop::lines_with(result.lines, "loaded "), std::vector<std::string>{"loaded in place"});
+  EXPECT_EQ(desktop::lines_with(result.lines, "path "), std::vector<std::string>{R"(path "/in-place")"});
   EXPECT_EQ(desktop::lines_with(result.lines, "windows "), std::vector<std::string>{"windows 1"});
-  EXPECT_EQ(desktop::lines_with(result.lines, "Started ").size(), 1u);
+  EXPECT_EQ(desktop::lines_with(result.lines, "Started ").size(), 2u);
 }
 
 // Starts on /start.html; a worker sends the window to /redirect (302 to

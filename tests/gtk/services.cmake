@@ -31,6 +31,9 @@ add_executable(brisca_gtk_services_desktop_tests
   ${services_test_dir}/desktop_services_test.cpp
 )
 target_link_libraries(brisca_gtk_services_desktop_tests PRIVATE brisca_services_test_support GTest::gtest_main)
-add_test(NAME gtk_services_desktop
-  COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-desktop.sh $<TARGET_FILE:brisca_gtk_services_desktop_tests>)
-set_tests_properties(gtk_services_desktop PROPERTIES LABELS desktop TIMEOUT 180)
+foreach(suite SingleInstance Opener DeepLinkRegistration Notifications)
+  add_test(NAME gtk.services.${suite}
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-desktop.sh $<TARGET_FILE:brisca_gtk_services_desktop_tests>
+            --gtest_filter=${suite}.*)
+  set_tests_properties(gtk.services.${suite} PROPERTIES LABELS desktop TIMEOUT 180)
+endforeach()

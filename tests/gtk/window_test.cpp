@@ -2,6 +2,7 @@
 // hook's failure and the default icon.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -82,6 +83,20 @@ TEST(Window, ASetupHookErrorEndsTheProgram) {
   EXPECT_NE(result.errors.find("Failed to setup app: error encountered during setup hook: boom"),
             std::string::npos)
       << result.errors;
+}
+
+TEST(Window, ABuildWithoutADisplayFailsWithoutRunningTheSetupHook) {
+  auto result = desktop::run_in_child([] {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    desktop::run_app([](platform::App&) -> platform::Status {
+      record("setup ran");
+      return {};
+    });
+  });
+  EXPECT_EQ(result.exit_code, 3);
+  EXPECT_EQ(result.lines,
+            std::vector<std::string>{"build failed: cannot open the display: GTK failed to start"});
 }
 
 TEST(Window, TheContextIconBecomesTheDefaultIcon) {

@@ -1,6 +1,7 @@
 // Every case of setters_tests.json: parse href, call the setter named by the
 // section, compare the getters listed in expected.
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include <gtest/gtest.h>

@@ -1,7 +1,10 @@
 // Every case of urltestdata.json: parse with the given base, compare the API
 // getters, the origin and the query as form pairs; failures must fail, and a
 // failure marked relativeTo must still parse against a fitting base.
+#include <cctype>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 

@@ -51,6 +51,10 @@ Result<std::shared_ptr<InstanceListener>> InstanceListener::listen(std::filesyst
     ::close(fd);
     return failed;
   }
+  // The sticky bit exempts files in $XDG_RUNTIME_DIR from its periodic
+  // clean-up; a removed lock file would let a second copy win an election.
+  ::fchmod(lock_fd, S_ISVTX | 0600);
+  ::chmod(socket.c_str(), S_ISVTX | 0600);
   return std::shared_ptr<InstanceListener>(
       new InstanceListener(std::move(socket), lock_fd, fd, std::move(receiver)));
 }

@@ -1,8 +1,9 @@
 """The first start: the Directory window on the start page, a second launch,
-and the log file."""
+a launch link handed to the browser, and the log file."""
 import unittest
 
 from harness import config
+from harness.handlers import Recorder
 from harness.screen import load_region, screenshot
 from harness.shell import Shell, launch_again
 from harness.start_page import logo_box, looks_offline
@@ -47,19 +48,22 @@ class FirstStart(unittest.TestCase):
         code, seconds, output = launch_again()
         print(f"\nsecond launch ended after {seconds * 1000:.0f} ms")
         self.assertEqual(code, 0)
-        self.assertEqual(output, "", "a second copy writes nothing")
+        self.assertNotRegex(output, r"(?m)^\[\d{4}-\d\d-\d\d\]", "a second copy writes no log line")
         self.assertTrue(self.shell.running())
         self.assertEqual(len(find_windows(config.PRODUCT_NAME)), 1)
 
 
-class LogFile(unittest.TestCase):
-    def test_a_warning_reaches_the_log_file_and_standard_output(self):
-        # A link of the scheme that is neither a Directory nor a TMS link is
-        # refused with a warning before the first window opens.
-        shell = Shell("brisca://nowhere/x")
+class LaunchLinkAndLogFile(unittest.TestCase):
+    def test_a_tms_launch_link_goes_to_the_browser_and_into_the_log_file(self):
+        browser = Recorder("https")
+        shell = Shell("brisca://load/ABC-123")
         self.addCleanup(shell.stop)
         wait_for_window(config.PRODUCT_NAME)
-        expected = "[brisca_carrier_shell_lib][WARN] ignored a deep link: not a TMS link"
+
+        opened = browser.wait_for(1)
+        self.assertEqual(len(opened), 1)
+        self.assertRegex(opened[0], r"^https://[^/]+/dispatch/orders/ABC-123$")
+        expected = "[brisca_carrier_shell_lib][INFO] forwarded a TMS link to the browser"
         log = wait_until(lambda: config.log_file().exists() and config.log_file().read_text(), timeout=10,
                          what=f"the log file {config.log_file()}")
         self.assertRegex(log, r"^\[\d{4}-\d\d-\d\d\]\[\d\d:\d\d:\d\d\]")

@@ -1,5 +1,5 @@
 // The opener, notifications and scheme registration against real desktop
-// pieces: GIO's default handlers in temporary XDG folders, the session bus of
+// components: GIO's default handlers in temporary XDG folders, the session bus of
 // the test desktop with its notification daemon, and a private bus without one.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -23,10 +23,10 @@ ProcessOutcome probe(const std::string& mode, std::vector<std::string> args,
                      std::map<std::string, std::optional<std::string>> env = {}) {
   args.insert(args.begin(), probe_path());
   env["BRISCA_PROBE"] = mode;
-  brisca::test::ProcessSpec spec;
-  spec.argv = std::move(args);
-  spec.env = std::move(env);
-  return run_process(spec);
+  brisca::test::ProcessLaunch launch;
+  launch.argv = std::move(args);
+  launch.env = std::move(env);
+  return run_process(launch);
 }
 
 void expect_desktop() {
@@ -63,7 +63,7 @@ TEST(DeepLinkRegistration, AnOpenedLinkStartsTheRegisteredProgram) {
   EXPECT_NE(entry.find("Exec=\"" + probe_path() + "\" %u\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("MimeType=x-scheme-handler/brisca;\n"), std::string::npos) << entry;
 
-  brisca::test::ProcessSpec gio_open;
+  brisca::test::ProcessLaunch gio_open;
   gio_open.argv = {"gio", "open", "brisca://freight-scout/dashboard?tab=watches"};
   gio_open.env = desktop.env();
   gio_open.env["BRISCA_PROBE"] = "record";  // what the started program does

@@ -3,7 +3,9 @@
 // desktop entry can start. BRISCA_PROBE selects what it does:
 //   instance  start the single-instance service as the program would; a first
 //             copy prints "first" and ends with code 3
-//   open URL  (after GTK has opened the display) / notify TITLE [BODY] / register: use the service, print "ok" or the error
+//   open URL, notify TITLE [BODY], register
+//             use that service and print "ok" or its error (open: with GTK
+//             on the display, as in the program)
 //   record    (default) append each argument as a line to $BRISCA_PROBE_RECORD
 #include <gtk/gtk.h>
 

@@ -107,10 +107,37 @@ TEST_F(SingleInstance, FirstCopyWithoutARunningOneCarriesOn) {
   EXPECT_TRUE(first.exited);
   EXPECT_EQ(first.exit_code, 3);
   EXPECT_EQ(first.out, "first\n");
-  // The folder is private to the user.
-  struct stat info {};
-  ASSERT_EQ(::stat(instance_folder().c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(SingleInstance, ReplacesTheSocketOfACrashedCopy) {
+  // A crashed copy leaves its socket file behind, bound to nobody.
+  std::filesystem::create_directories(instance_folder());
+  std::filesystem::permissions(instance_folder(), std::filesystem::perms::owner_all);
+  int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, socket_path().c_str());
+  ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(stale);
+
+  become_running_copy();
+  EXPECT_EQ(second_copy({"after a crash"}).exit_code, 0);
+  ASSERT_TRUE(iterate_until([&] { return received_.size() == 1; }));
+  EXPECT_EQ(received_[0].args.back(), "after a crash");
+}
+
+TEST_F(SingleInstance, KeepsItsFilesPrivateAndSafeFromRuntimeDirCleanUp) {
+  become_running_copy();
+  const struct {
+    std::filesystem::path path;
+    unsigned mode;  // the sticky bit keeps $XDG_RUNTIME_DIR's periodic clean-up away
+  } expected[] = {{instance_folder(), 0700}, {instance_folder() / "instance.lock", 01600},
+                  {socket_path(), 01600}};
+  for (const auto& e : expected) {
+    struct stat info {};
+    ASSERT_EQ(::stat(e.path.c_str(), &info), 0) << e.path;
+    EXPECT_EQ(info.st_mode & 07777, e.mode) << e.path;
+  }
 }
 
 TEST_F(SingleInstance, SecondCopyHandsOverArgumentsAndDirectoryAndExitsZero) {

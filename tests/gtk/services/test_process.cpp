@@ -18,18 +18,18 @@ bool iterate_until(const std::function<bool()>& done, std::chrono::milliseconds 
   return true;
 }
 
-ProcessOutcome run_process(const ProcessSpec& spec) {
+ProcessOutcome run_process(const ProcessLaunch& launch) {
   GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE);
-  for (const auto& [name, value] : spec.env) {
+  for (const auto& [name, value] : launch.env) {
     if (value) {
       g_subprocess_launcher_setenv(launcher, name.c_str(), value->c_str(), TRUE);
     } else {
       g_subprocess_launcher_unsetenv(launcher, name.c_str());
     }
   }
-  if (!spec.cwd.empty()) g_subprocess_launcher_set_cwd(launcher, spec.cwd.c_str());
+  if (!launch.cwd.empty()) g_subprocess_launcher_set_cwd(launcher, launch.cwd.c_str());
   std::vector<const char*> argv;
-  for (const auto& arg : spec.argv) argv.push_back(arg.c_str());
+  for (const auto& arg : launch.argv) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
 
   ProcessOutcome outcome;
@@ -54,7 +54,7 @@ ProcessOutcome run_process(const ProcessSpec& spec) {
         p.done = true;
       },
       &pending);
-  bool finished = iterate_until([&] { return pending.done; }, spec.timeout);
+  bool finished = iterate_until([&] { return pending.done; }, launch.timeout);
   if (!finished) {
     g_subprocess_force_exit(child);
     iterate_until([&] { return pending.done; });

@@ -17,7 +17,7 @@ struct ProcessOutcome {
   std::string out;      // standard output
 };
 
-struct ProcessSpec {
+struct ProcessLaunch {
   std::vector<std::string> argv;
   // Added to this process's environment; nullopt removes the variable.
   std::map<std::string, std::optional<std::string>> env;
@@ -27,7 +27,7 @@ struct ProcessSpec {
 
 // Runs the process to its end while the default main context keeps being
 // served, so services of this process answer the child meanwhile.
-ProcessOutcome run_process(const ProcessSpec& spec);
+ProcessOutcome run_process(const ProcessLaunch& launch);
 
 // Serves the default main context until done() holds or the time is up.
 bool iterate_until(const std::function<bool()>& done,
