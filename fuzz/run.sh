@@ -8,6 +8,7 @@ seconds="${1:-60}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BRISCA_FUZZ_BUILD_DIR:-$root/../build-fuzz}"
 wpt="${BRISCA_WPT_DIR:-$root/../shared/testdata/wpt}"
+[ -d "$wpt" ] || wpt=/work/shared/testdata/wpt
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_C_COMPILER=clang-16 \
   -DBRISCA_FUZZ=ON -DBRISCA_BUILD_GTK=OFF -DBRISCA_BUILD_BENCH=OFF >/dev/null
