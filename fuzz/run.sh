@@ -6,7 +6,7 @@
 set -eu
 seconds="${1:-60}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${BRISCA_FUZZ_BUILD_DIR:-$root/../build-fuzz}"
+build="${BRISCA_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 wpt="${BRISCA_WPT_DIR:-$root/../shared/testdata/wpt}"
 [ -d "$wpt" ] || wpt=/work/shared/testdata/wpt
 
