@@ -24,7 +24,6 @@ GtkShellApp::GtkShellApp(StateRegistry states, CommandHandler command_handler, S
 
 Status GtkShellApp::create_loop() {
   mark_main_thread();
-  if (!gtk_init_check()) return error("cannot open the display: GTK failed to start");
   const auto& id = context_.config_record.identifier;
   // Single instance is a service of our own, so GApplication must not
   // negotiate one over the session bus.
@@ -40,6 +39,13 @@ Status GtkShellApp::start_plugins(std::vector<std::unique_ptr<Plugin>> plugins) 
   for (const auto& plugin : plugins_) {
     if (auto started = plugin->start(*this); !started) return started;
   }
+  return {};
+}
+
+// After the plug-ins: a second copy has handed over and ended by then without
+// paying for the display connection.
+Status GtkShellApp::open_display() {
+  if (!gtk_init_check()) return error("cannot open the display: GTK failed to start");
   return {};
 }
 

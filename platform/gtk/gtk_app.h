@@ -30,6 +30,7 @@ class GtkShellApp final : public App {
   Status create_loop();
   // Starts the plug-ins in order; the first error ends it with its text.
   Status start_plugins(std::vector<std::unique_ptr<Plugin>> plugins);
+  Status open_display();
 
   const context::ShellContext& context() const override { return context_; }
   std::shared_ptr<Window> get_window(std::string_view label) override;

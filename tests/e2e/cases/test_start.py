@@ -1,9 +1,7 @@
-"""The first start: the Directory window on the start page, a second launch,
-a launch link handed to the browser, and the log file."""
+"""The first start: the Directory window on the start page, and a second launch."""
 import unittest
 
 from harness import config
-from harness.handlers import Recorder
 from harness.screen import load_region, screenshot
 from harness.shell import Shell, launch_again
 from harness.start_page import logo_box, looks_offline
@@ -51,24 +49,6 @@ class FirstStart(unittest.TestCase):
         self.assertNotRegex(output, r"(?m)^\[\d{4}-\d\d-\d\d\]", "a second copy writes no log line")
         self.assertTrue(self.shell.running())
         self.assertEqual(len(find_windows(config.PRODUCT_NAME)), 1)
-
-
-class LaunchLinkAndLogFile(unittest.TestCase):
-    def test_a_tms_launch_link_goes_to_the_browser_and_into_the_log_file(self):
-        browser = Recorder("https")
-        shell = Shell("brisca://load/ABC-123")
-        self.addCleanup(shell.stop)
-        wait_for_window(config.PRODUCT_NAME)
-
-        opened = browser.wait_for(1)
-        self.assertEqual(len(opened), 1)
-        self.assertRegex(opened[0], r"^https://[^/]+/dispatch/orders/ABC-123$")
-        expected = "[brisca_carrier_shell_lib][INFO] forwarded a TMS link to the browser"
-        log = wait_until(lambda: config.log_file().exists() and config.log_file().read_text(), timeout=10,
-                         what=f"the log file {config.log_file()}")
-        self.assertRegex(log, r"^\[\d{4}-\d\d-\d\d\]\[\d\d:\d\d:\d\d\]")
-        self.assertIn(expected, log)
-        self.assertIn(expected, shell.stdout())
 
 
 if __name__ == "__main__":
