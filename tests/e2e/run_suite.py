@@ -7,6 +7,7 @@ Meant to run inside scripts/with-desktop.sh:
 Screenshots and the program's output stay in DIR."""
 import argparse
 import os
+import shutil
 import sys
 import unittest
 from pathlib import Path
@@ -23,7 +24,9 @@ def main():
     if "DISPLAY" not in os.environ or "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
         sys.exit("run_suite.py runs inside scripts/with-desktop.sh")
     os.environ["BRISCA_E2E_PROGRAM"] = str(Path(args.program).resolve())
-    os.environ["BRISCA_E2E_ARTIFACTS"] = str(Path(args.artifacts).resolve())
+    artifacts = Path(args.artifacts).resolve()
+    shutil.rmtree(artifacts, ignore_errors=True)  # only this run's screenshots and output
+    os.environ["BRISCA_E2E_ARTIFACTS"] = str(artifacts)
     sys.path.insert(0, str(HERE))
 
     loader = unittest.TestLoader()

@@ -1,4 +1,6 @@
-"""The first start: the Directory window on the start page, and a second launch."""
+"""The first start: the Directory window on the start page, the log file, and
+a second launch."""
+import shutil
 import unittest
 
 from harness import config
@@ -49,6 +51,26 @@ class FirstStart(unittest.TestCase):
         self.assertNotRegex(output, r"(?m)^\[\d{4}-\d\d-\d\d\]", "a second copy writes no log line")
         self.assertTrue(self.shell.running())
         self.assertEqual(len(find_windows(config.PRODUCT_NAME)), 1)
+
+
+class LogFile(unittest.TestCase):
+    def test_a_warning_goes_to_standard_output_and_the_log_file(self):
+        # A file where the program keeps its window icon: setting the icon
+        # fails, which the program reports as a warning and carries on.
+        icons = config.data_home() / config.IDENTIFIER / "icons"
+        shutil.rmtree(icons, ignore_errors=True)
+        icons.parent.mkdir(parents=True, exist_ok=True)
+        icons.write_text("in the way")
+        self.addCleanup(icons.unlink)
+        shell = Shell()
+        self.addCleanup(shell.stop)
+        wait_for_window(config.PRODUCT_NAME)
+
+        log = wait_until(lambda: config.log_file().is_file() and config.log_file().read_text(), timeout=10,
+                         what=f"a line in the log file {config.log_file()}")
+        line = r"^\[\d{4}-\d\d-\d\d\]\[\d\d:\d\d:\d\d\]\[[\w:]+\]\[WARN\] could not set the window icon: "
+        self.assertRegex(log, line)
+        self.assertRegex(shell.stdout(), line)
 
 
 if __name__ == "__main__":
