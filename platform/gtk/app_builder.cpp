@@ -14,6 +14,7 @@ class GtkAppBuilder final : public AppBuilder {
     if (auto started = app->start_plugins(std::move(plugins_)); !started) {
       return std::unexpected(started.error());
     }
+    if (auto loaded = app->load_web_views(); !loaded) return std::unexpected(loaded.error());
     if (auto opened = app->open_display(); !opened) return std::unexpected(opened.error());
     return std::unique_ptr<App>(std::move(app));
   }

@@ -3,11 +3,10 @@
 #include <cstdlib>
 
 #include "app_icon.h"
-#include "asset_scheme.h"
 #include "main_thread.h"
 #include "platform/log.h"
 #include "platform/os.h"
-#include "shell_window.h"
+#include "web_view_module.h"
 
 namespace platform::gtk {
 
@@ -42,6 +41,13 @@ Status GtkShellApp::start_plugins(std::vector<std::unique_ptr<Plugin>> plugins) 
   return {};
 }
 
+Status GtkShellApp::load_web_views() {
+  auto engine = load_web_view_engine();
+  if (!engine) return std::unexpected(engine.error());
+  web_views_ = std::move(*engine);
+  return {};
+}
+
 // After the plug-ins: a second copy has handed over and ended by then without
 // paying for the display connection.
 Status GtkShellApp::open_display() {
@@ -52,7 +58,7 @@ Status GtkShellApp::open_display() {
 void GtkShellApp::on_startup(GApplication*, gpointer data) {
   auto& self = *static_cast<GtkShellApp*>(data);
   // The menu bar exists before any window; set_menu fills it later.
-  self.menu_bar_.install(self.application(), self, self.context_.package);
+  self.menu_bar_.install(self.application(), self, *self.web_views_, self.context_.package);
   if (const auto& icon = self.context_.window_icon) {
     const auto& id = self.context_.config_record.identifier;
     auto installed = install_default_icon(*icon, id, os::local_data_dir() / id);
@@ -74,15 +80,6 @@ void GtkShellApp::run() {
   std::exit(status);
 }
 
-void GtkShellApp::prepare_web_views() {
-  if (network_session_) return;
-  register_asset_scheme(webkit_web_context_get_default(), context_);
-  // The web view's profile lives in the per-user folder named after the identifier.
-  auto folder = os::local_data_dir() / context_.config_record.identifier;
-  network_session_.reset(webkit_network_session_new((folder / "webview" / "data").c_str(),
-                                                    (folder / "webview" / "cache").c_str()));
-}
-
 std::shared_ptr<Window> GtkShellApp::get_window(std::string_view label) {
   std::lock_guard lock(windows_mutex_);
   auto found = windows_.find(label);
@@ -97,15 +94,14 @@ Result<std::shared_ptr<Window>> GtkShellApp::create_window(WindowSettings settin
       return error("a window with the label `" + settings.label + "` already exists");
     }
   }
-  prepare_web_views();
-  auto window = ShellWindow::create(*this, std::move(settings), network_session_.get());
-  if (!window) return std::unexpected(window.error());
+  auto window = web_views_->create_window(*this, std::move(settings));
+  if (!window) return window;
   std::lock_guard lock(windows_mutex_);
   windows_[(*window)->label()] = *window;
-  return std::shared_ptr<Window>(*window);
+  return window;
 }
 
-void GtkShellApp::forget_window(const ShellWindow& window) {
+void GtkShellApp::forget_window(const Window& window) {
   std::lock_guard lock(windows_mutex_);
   auto found = windows_.find(window.label());
   if (found != windows_.end() && found->second.get() == &window) windows_.erase(found);

@@ -9,17 +9,15 @@
 #include <vector>
 
 #include <gtk/gtk.h>
-#include <webkit/webkit.h>
 
 #include "gobject_ptr.h"
 #include "menu_model.h"
 #include "monotonic_clock.h"
 #include "platform/app.h"
+#include "web_view_engine.h"
 #include "worker_pool.h"
 
 namespace platform::gtk {
-
-class ShellWindow;
 
 class GtkShellApp final : public App {
  public:
@@ -30,6 +28,8 @@ class GtkShellApp final : public App {
   Status create_loop();
   // Starts the plug-ins in order; the first error ends it with its text.
   Status start_plugins(std::vector<std::unique_ptr<Plugin>> plugins);
+  // Loads the web-view module; after the plug-ins, so a second copy never does.
+  Status load_web_views();
   Status open_display();
 
   const context::ShellContext& context() const override { return context_; }
@@ -51,7 +51,7 @@ class GtkShellApp final : public App {
   GtkApplication* application() const { return application_.get(); }
   const CommandHandler& command_handler() const { return command_handler_; }
   // Called by a window when it is destroyed.
-  void forget_window(const ShellWindow& window);
+  void forget_window(const Window& window);
 
  protected:
   StateRegistry& states() const override { return states_; }
@@ -59,8 +59,6 @@ class GtkShellApp final : public App {
  private:
   static void on_startup(GApplication* application, gpointer self);
   static void on_activate(GApplication* application, gpointer self);
-  // The custom scheme and the web views' data folders, once, before the first web view.
-  void prepare_web_views();
 
   mutable StateRegistry states_;
   context::ShellContext context_;
@@ -70,12 +68,12 @@ class GtkShellApp final : public App {
   MonotonicClock clock_;
   WorkerPool workers_{2};
   GObjectPtr<GtkApplication> application_;
+  std::unique_ptr<WebViewEngine> web_views_;
   MenuBar menu_bar_;
-  GObjectPtr<WebKitNetworkSession> network_session_;
   bool setup_ran_ = false;
 
   std::mutex windows_mutex_;
-  std::map<std::string, std::shared_ptr<ShellWindow>, std::less<>> windows_;
+  std::map<std::string, std::shared_ptr<Window>, std::less<>> windows_;
 };
 
 }  // namespace platform::gtk

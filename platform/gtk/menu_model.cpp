@@ -4,8 +4,6 @@
 #include <cctype>
 #include <utility>
 
-#include <webkit/webkit.h>
-
 #include "platform/app.h"
 
 namespace platform::gtk {
@@ -43,46 +41,33 @@ const Role* find_role(std::string_view role) {
   return nullptr;
 }
 
-WebKitWebView* web_view_of(GtkWindow* window) {
-  GtkWidget* child = window ? gtk_window_get_child(window) : nullptr;
-  return child && WEBKIT_IS_WEB_VIEW(child) ? WEBKIT_WEB_VIEW(child) : nullptr;
+// The entries' callbacks get the menu bar as their data.
+const MenuBar& bar_of(gpointer data) { return *static_cast<const MenuBar*>(data); }
+
+GtkWindow* active_window(gpointer bar) {
+  return gtk_application_get_active_window(bar_of(bar).application());
 }
 
-GtkWindow* active_window(gpointer application) {
-  return gtk_application_get_active_window(GTK_APPLICATION(application));
+void close_window(GSimpleAction*, GVariant*, gpointer bar) {
+  if (auto* window = active_window(bar)) gtk_window_close(window);
 }
 
-void close_window(GSimpleAction*, GVariant*, gpointer application) {
-  if (auto* window = active_window(application)) gtk_window_close(window);
+void quit(GSimpleAction*, GVariant*, gpointer bar) {
+  g_application_quit(G_APPLICATION(bar_of(bar).application()));
 }
 
-void quit(GSimpleAction*, GVariant*, gpointer application) {
-  g_application_quit(G_APPLICATION(application));
-}
-
-void edit(GSimpleAction*, GVariant* parameter, gpointer application) {
-  static constexpr std::array<std::pair<std::string_view, const char*>, 6> COMMANDS{{
-      {"undo", WEBKIT_EDITING_COMMAND_UNDO},
-      {"redo", WEBKIT_EDITING_COMMAND_REDO},
-      {"cut", WEBKIT_EDITING_COMMAND_CUT},
-      {"copy", WEBKIT_EDITING_COMMAND_COPY},
-      {"paste", WEBKIT_EDITING_COMMAND_PASTE},
-      {"select-all", WEBKIT_EDITING_COMMAND_SELECT_ALL},
-  }};
-  auto* view = web_view_of(active_window(application));
-  if (!view) return;
-  std::string_view which = g_variant_get_string(parameter, nullptr);
-  for (const auto& [name, command] : COMMANDS) {
-    if (name == which) webkit_web_view_execute_editing_command(view, command);
+void edit(GSimpleAction*, GVariant* parameter, gpointer bar) {
+  if (auto* window = active_window(bar)) {
+    bar_of(bar).web_views().edit(window, g_variant_get_string(parameter, nullptr));
   }
 }
 
-void reload(GSimpleAction*, GVariant*, gpointer application) {
-  if (auto* view = web_view_of(active_window(application))) webkit_web_view_reload(view);
+void reload(GSimpleAction*, GVariant*, gpointer bar) {
+  if (auto* window = active_window(bar)) bar_of(bar).web_views().reload(window);
 }
 
-void fullscreen(GSimpleAction*, GVariant*, gpointer application) {
-  auto* window = active_window(application);
+void fullscreen(GSimpleAction*, GVariant*, gpointer bar) {
+  auto* window = active_window(bar);
   if (!window) return;
   if (gtk_window_is_fullscreen(window)) {
     gtk_window_unfullscreen(window);
@@ -91,8 +76,8 @@ void fullscreen(GSimpleAction*, GVariant*, gpointer application) {
   }
 }
 
-void minimize(GSimpleAction*, GVariant*, gpointer application) {
-  if (auto* window = active_window(application)) gtk_window_minimize(window);
+void minimize(GSimpleAction*, GVariant*, gpointer bar) {
+  if (auto* window = active_window(bar)) gtk_window_minimize(window);
 }
 
 struct AboutText {
@@ -100,9 +85,9 @@ struct AboutText {
   std::string version;
 };
 
-void about(GSimpleAction* action, GVariant*, gpointer application) {
+void about(GSimpleAction* action, GVariant*, gpointer bar) {
   auto* text = static_cast<AboutText*>(g_object_get_data(G_OBJECT(action), "about-text"));
-  gtk_show_about_dialog(active_window(application), "program-name", text->name.c_str(), "version",
+  gtk_show_about_dialog(active_window(bar), "program-name", text->name.c_str(), "version",
                         text->version.c_str(), "title", ("About " + text->name).c_str(), nullptr);
 }
 
@@ -167,10 +152,11 @@ std::optional<std::string> gtk_accelerator(const Accelerator& accelerator) {
   return text;
 }
 
-void MenuBar::install(GtkApplication* application, App& app,
+void MenuBar::install(GtkApplication* application, App& app, WebViewEngine& web_views,
                       const context::PackageDetails& package) {
   application_ = application;
   app_ = &app;
+  web_views_ = &web_views;
 
   auto* menu_action = g_simple_action_new("menu", G_VARIANT_TYPE_STRING);
   g_signal_connect(menu_action, "activate", G_CALLBACK(on_item), this);
@@ -186,8 +172,7 @@ void MenuBar::install(GtkApplication* application, App& app,
       {"minimize", minimize, nullptr, nullptr, nullptr, {}},
       {"about", about, nullptr, nullptr, nullptr, {}},
   };
-  g_action_map_add_action_entries(G_ACTION_MAP(application), entries, G_N_ELEMENTS(entries),
-                                  application);
+  g_action_map_add_action_entries(G_ACTION_MAP(application), entries, G_N_ELEMENTS(entries), this);
   auto* about_action = g_action_map_lookup_action(G_ACTION_MAP(application), "about");
   g_object_set_data_full(G_OBJECT(about_action), "about-text",
                          new AboutText{package.name, package.version.to_string()},

@@ -13,6 +13,7 @@
 #include "gobject_ptr.h"
 #include "platform/menu.h"
 #include "platform/result.h"
+#include "web_view_engine.h"
 
 namespace platform::gtk {
 
@@ -26,10 +27,15 @@ class MenuBar {
  public:
   // Registers the actions and sets a live, empty menu bar on the application,
   // so that windows created before the menu is set show it once it is.
-  void install(GtkApplication* application, App& app, const context::PackageDetails& package);
+  void install(GtkApplication* application, App& app, WebViewEngine& web_views,
+               const context::PackageDetails& package);
   // Replaces the menu bar's content; yields the menu set before.
   Result<std::optional<Menu>> set(Menu menu);
   void add_listener(MenuEventListener listener) { listeners_.push_back(std::move(listener)); }
+
+  // For the actions' callbacks.
+  GtkApplication* application() const { return application_; }
+  WebViewEngine& web_views() const { return *web_views_; }
 
  private:
   static void on_item(GSimpleAction* action, GVariant* parameter, gpointer self);
@@ -38,6 +44,7 @@ class MenuBar {
 
   GtkApplication* application_ = nullptr;
   App* app_ = nullptr;
+  WebViewEngine* web_views_ = nullptr;
   GObjectPtr<GMenu> bar_;
   std::optional<Menu> current_;
   std::vector<std::string> accel_actions_;  // detailed action names that carry an accelerator
