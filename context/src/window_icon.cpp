@@ -23,17 +23,17 @@ bool mask_pixel_is_zero(const std::vector<std::uint8_t>& mask, std::size_t pixel
 }  // namespace
 
 IconSource system_icon_source() {
-  return {platform::os::system_icon_size, platform::os::load_executable_icon};
+  return {system_icon_size, load_executable_icon};
 }
 
 std::optional<IconImage> default_window_icon(const IconSource& source) {
   int size = source.icon_size();
   if (size < 1) size = FALLBACK_ICON_SIZE;
 
-  std::optional<platform::os::IconBitmaps> bitmaps = source.load(APPLICATION_ICON_ID, size, size);
+  std::optional<IconBitmaps> bitmaps = source.load(APPLICATION_ICON_ID, size, size);
   if (!bitmaps || !bitmaps->color) return std::nullopt;
 
-  platform::os::Bitmap& color = *bitmaps->color;
+  Bitmap& color = *bitmaps->color;
   const std::size_t pixels = std::size_t{color.width} * color.height;
   if (pixels == 0 || color.bgra.size() != pixels * 4) return std::nullopt;
 

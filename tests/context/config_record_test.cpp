@@ -84,7 +84,7 @@ TEST_F(ConfigRecordTest, PackageDetails) {
 // built without it: it starts without a default window icon.
 TEST_F(ConfigRecordTest, NoWindowIconWithoutTheIconResource) {
   EXPECT_FALSE(context().window_icon.has_value());
-  EXPECT_FALSE(platform::os::load_executable_icon(APPLICATION_ICON_ID, 32, 32).has_value());
+  EXPECT_FALSE(load_executable_icon(APPLICATION_ICON_ID, 32, 32).has_value());
 }
 
 TEST_F(ConfigRecordTest, HoldsTheTableItWasGiven) {

@@ -4,10 +4,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "context/executable_icon.h"
 #include "context/window_icon.h"
-#include "platform/os.h"
 
-namespace platform::os {
+namespace context {
 namespace {
 
 std::vector<std::uint8_t> read_icon_file() {
@@ -172,4 +172,4 @@ TEST(ExecutableIcon, DefaultWindowIconIsTheProductIconInRgba) {
 }
 
 }  // namespace
-}  // namespace platform::os
+}  // namespace context

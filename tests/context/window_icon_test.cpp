@@ -5,9 +5,6 @@
 namespace context {
 namespace {
 
-using platform::os::Bitmap;
-using platform::os::IconBitmaps;
-
 // A loader that records what it was asked for and hands back fixed bitmaps.
 struct FakeIcon {
   int size = 32;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/os.h"
+#include "context/executable_icon.h"
 
 namespace context {
 
@@ -19,13 +19,10 @@ struct IconImage {
   friend bool operator==(const IconImage&, const IconImage&) = default;
 };
 
-// The executable's application icon resource.
-inline constexpr std::uint32_t APPLICATION_ICON_ID = 32512;
-
 // The two icon operations, apart so that tests can hand in their own bitmaps.
 struct IconSource {
   std::function<int()> icon_size;
-  std::function<std::optional<platform::os::IconBitmaps>(std::uint32_t resource_id, int width,
+  std::function<std::optional<IconBitmaps>(std::uint32_t resource_id, int width,
                                                          int height)>
       load;
 };

@@ -1,5 +1,5 @@
 # Writes OUTPUT, a C++ source that holds the bytes of ICON and defines
-# platform::os::executable_icon_resource().
+# context::executable_icon_resource().
 file(READ ${ICON} hex HEX)
 string(LENGTH "${hex}" hex_length)
 math(EXPR byte_count "${hex_length} / 2")
@@ -9,7 +9,7 @@ file(WRITE ${OUTPUT} "// Generated from icons/icon.ico; do not edit.
 #include <cstdint>
 #include <span>
 
-namespace platform::os {
+namespace context {
 namespace {
 
 constexpr std::uint8_t ICON[${byte_count}] = {
@@ -20,5 +20,5 @@ constexpr std::uint8_t ICON[${byte_count}] = {
 
 std::span<const std::uint8_t> executable_icon_resource() { return ICON; }
 
-}  // namespace platform::os
+}  // namespace context
 ")

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <tuple>
 
-#include "platform/os.h"
+#include "context/executable_icon.h"
 
-namespace platform::os {
+namespace context {
 namespace {
 
 constexpr std::size_t DIRECTORY_SIZE = 6;
@@ -166,4 +166,4 @@ std::optional<IconBitmaps> decode_ico(std::span<const std::uint8_t> file, int wi
   return bitmaps;
 }
 
-}  // namespace platform::os
+}  // namespace context

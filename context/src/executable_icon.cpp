@@ -1,16 +1,14 @@
 // The executable's icon resource on Linux: an ICO file linked into the
 // executable by the brisca_executable_icon object library.
-#include "platform/os.h"
+#include "context/executable_icon.h"
 
-namespace platform::os {
+namespace context {
 
 // Defined only in executables that link the icon object; elsewhere null.
 [[gnu::weak]] std::span<const std::uint8_t> executable_icon_resource();
 
 namespace {
 
-// The one resource the executable carries.
-constexpr std::uint32_t APPLICATION_ICON_ID = 32512;
 // Desktop environments on Linux size window icons at 32 pixels by default.
 constexpr int LINUX_ICON_SIZE = 32;
 
@@ -23,4 +21,4 @@ std::optional<IconBitmaps> load_executable_icon(std::uint32_t resource_id, int w
   return decode_ico(executable_icon_resource(), width, height);
 }
 
-}  // namespace platform::os
+}  // namespace context
