@@ -56,7 +56,7 @@ platform::Status setup_shell(platform::App& app) {
   // choice of the first route go here.
   std::optional<windows::WindowRoute> first_route;
 
-  // Step 7: the first window.
+  // The first window, on the chosen route or the default one.
   auto opened = windows::open_route_window(app, first_route.value_or(DEFAULT_START_ROUTE));
   if (!opened) return platform::error(opened.error());
   return {};
