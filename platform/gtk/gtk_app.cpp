@@ -5,6 +5,7 @@
 #include "app_icon.h"
 #include "main_thread.h"
 #include "platform/log.h"
+#include "platform/menu_roles.h"
 #include "platform/os.h"
 #include "web_view_module.h"
 
@@ -107,7 +108,7 @@ void GtkShellApp::forget_window(const Window& window) {
   if (found != windows_.end() && found->second.get() == &window) windows_.erase(found);
 }
 
-Result<Menu> GtkShellApp::default_menu() { return gtk::default_menu(context_.package); }
+Result<Menu> GtkShellApp::default_menu() { return platform::default_menu(context_.package); }
 
 Result<MenuItem> GtkShellApp::menu_item(std::string id, std::string text, bool enabled,
                                         std::string_view accelerator) {
@@ -115,8 +116,7 @@ Result<MenuItem> GtkShellApp::menu_item(std::string id, std::string text, bool e
 }
 
 Result<Submenu> GtkShellApp::submenu(std::string text, bool enabled, std::vector<MenuEntry> items) {
-  std::string id = text;
-  return Submenu{std::move(id), std::move(text), enabled, std::move(items)};
+  return Submenu{submenu_id(text), std::move(text), enabled, std::move(items)};
 }
 
 Status GtkShellApp::append(Menu& menu, MenuEntry entry) {

@@ -1,42 +1,42 @@
 #include "menu_model.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <utility>
 
 #include "platform/app.h"
+#include "platform/menu_roles.h"
 
 namespace platform::gtk {
 
 namespace {
 
-struct Role {
+// The action of every role of menu_roles().
+struct RoleAction {
   std::string_view role;
   const char* action;  // detailed action name
-  const char* accel;   // nullptr: none
 };
 
-// Edit entries carry no application accelerator: the web view's own keys
-// already do these, and an application accelerator would take the keys
-// away from the page.
-constexpr std::array ROLES{
-    Role{"close-window", "app.close-window", "<Control>w"},
-    Role{"quit", "app.quit", "<Control>q"},
-    Role{"undo", "app.edit::undo", nullptr},
-    Role{"redo", "app.edit::redo", nullptr},
-    Role{"cut", "app.edit::cut", nullptr},
-    Role{"copy", "app.edit::copy", nullptr},
-    Role{"paste", "app.edit::paste", nullptr},
-    Role{"select-all", "app.edit::select-all", nullptr},
-    Role{"reload", "app.reload", "<Control>r"},
-    Role{"fullscreen", "app.fullscreen", "F11"},
-    Role{"minimize", "app.minimize", "<Control>m"},
-    Role{"about", "app.about", nullptr},
+constexpr std::array ROLE_ACTIONS{
+    RoleAction{"close-window", "app.close-window"},
+    RoleAction{"quit", "app.quit"},
+    RoleAction{"undo", "app.edit::undo"},
+    RoleAction{"redo", "app.edit::redo"},
+    RoleAction{"cut", "app.edit::cut"},
+    RoleAction{"copy", "app.edit::copy"},
+    RoleAction{"paste", "app.edit::paste"},
+    RoleAction{"select-all", "app.edit::select-all"},
+    RoleAction{"reload", "app.reload"},
+    RoleAction{"fullscreen", "app.fullscreen"},
+    RoleAction{"minimize", "app.minimize"},
+    RoleAction{"about", "app.about"},
 };
 
-const Role* find_role(std::string_view role) {
-  for (const auto& r : ROLES) {
-    if (r.role == role) return &r;
+const char* role_action(std::string_view role) {
+  if (!find_menu_role(role)) return nullptr;
+  for (const auto& known : ROLE_ACTIONS) {
+    if (known.role == role) return known.action;
   }
   return nullptr;
 }
@@ -91,8 +91,15 @@ void about(GSimpleAction* action, GVariant*, gpointer bar) {
                         text->version.c_str(), "title", ("About " + text->name).c_str(), nullptr);
 }
 
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// parse_accelerator gives named keys in upper case ("PAGEDOWN").
 std::string key_name(std::string_view key) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 22> NAMES{{
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 24> NAMES{{
       {"Plus", "plus"},        {"Space", "space"},         {"Enter", "Return"},
       {"Return", "Return"},    {"Esc", "Escape"},          {"Escape", "Escape"},
       {"Tab", "Tab"},          {"Backspace", "BackSpace"}, {"Delete", "Delete"},
@@ -100,10 +107,10 @@ std::string key_name(std::string_view key) {
       {"Right", "Right"},      {"Home", "Home"},           {"End", "End"},
       {"PageUp", "Page_Up"},   {"PageDown", "Page_Down"},  {",", "comma"},
       {".", "period"},         {"-", "minus"},             {"=", "equal"},
-      {"/", "slash"},
+      {"/", "slash"},          {"Minus", "minus"},         {"Insert", "Insert"},
   }};
   for (const auto& [from, to] : NAMES) {
-    if (key == from) return std::string(to);
+    if (same_ignoring_case(key, from)) return std::string(to);
   }
   if (key.size() == 1 && std::isalpha(static_cast<unsigned char>(key[0]))) {
     return std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(key[0]))));
@@ -112,32 +119,6 @@ std::string key_name(std::string_view key) {
 }
 
 }  // namespace
-
-Menu default_menu(const context::PackageDetails& package) {
-  auto items = [](std::initializer_list<std::pair<const char*, const char*>> list) {
-    std::vector<MenuEntry> entries;
-    for (const auto& [role, text] : list) entries.emplace_back(PredefinedItem{role, text});
-    return entries;
-  };
-  Menu menu;
-  menu.entries.push_back({"file", "File", true,
-                          items({{"close-window", "Close Window"}, {"separator", ""}, {"quit", "Quit"}})});
-  menu.entries.push_back({"edit", "Edit", true,
-                          items({{"undo", "Undo"},
-                                 {"redo", "Redo"},
-                                 {"separator", ""},
-                                 {"cut", "Cut"},
-                                 {"copy", "Copy"},
-                                 {"paste", "Paste"},
-                                 {"separator", ""},
-                                 {"select-all", "Select All"}})});
-  menu.entries.push_back(
-      {"view", "View", true, items({{"reload", "Reload"}, {"fullscreen", "Toggle Fullscreen"}})});
-  menu.entries.push_back({"window", "Window", true, items({{"minimize", "Minimize"}})});
-  menu.entries.push_back(
-      {"help", "Help", true, {PredefinedItem{"about", "About " + package.name}}});
-  return menu;
-}
 
 std::optional<std::string> gtk_accelerator(const Accelerator& accelerator) {
   std::string text;
@@ -178,10 +159,13 @@ void MenuBar::install(GtkApplication* application, App& app, WebViewEngine& web_
                          new AboutText{package.name, package.version.to_string()},
                          [](gpointer text) { delete static_cast<AboutText*>(text); });
 
-  for (const auto& role : ROLES) {
-    if (!role.accel) continue;
-    const char* accels[] = {role.accel, nullptr};
-    gtk_application_set_accels_for_action(application, role.action, accels);
+  for (const auto& role : menu_roles()) {
+    auto accelerator = parse_accelerator(role.accelerator);
+    auto accel = accelerator ? gtk_accelerator(*accelerator) : std::nullopt;
+    const char* action = role_action(role.role);
+    if (!accel || !action) continue;
+    const char* accels[] = {accel->c_str(), nullptr};
+    gtk_application_set_accels_for_action(application, action, accels);
   }
 
   bar_.reset(g_menu_new());
@@ -226,10 +210,10 @@ GObjectPtr<GMenu> MenuBar::build(const std::vector<MenuEntry>& entries) {
       }
       g_menu_append_item(section.get(), gitem.get());
     } else if (const auto* predefined = std::get_if<PredefinedItem>(&entry)) {
-      if (predefined->role == "separator") {
+      if (predefined->role == SEPARATOR_ROLE) {
         close_section();
-      } else if (const auto* role = find_role(predefined->role)) {
-        g_menu_append(section.get(), predefined->text.c_str(), role->action);
+      } else if (const char* action = role_action(predefined->role)) {
+        g_menu_append(section.get(), predefined->text.c_str(), action);
       }
     } else {
       const auto& sub = std::get<Submenu>(entry);

@@ -17,9 +17,6 @@
 
 namespace platform::gtk {
 
-// The usual File / Edit / View / Window / Help entries.
-Menu default_menu(const context::PackageDetails& package);
-
 // "<Control><Shift>k" and the like; nullopt when GTK has no such key.
 std::optional<std::string> gtk_accelerator(const Accelerator& accelerator);
 

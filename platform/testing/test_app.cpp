@@ -4,6 +4,7 @@
 
 #include "platform/fatal.h"
 #include "platform/local_assets.h"
+#include "platform/menu_roles.h"
 
 namespace platform::testing {
 
@@ -55,11 +56,17 @@ std::shared_ptr<TestWindow> TestApp::window(std::string_view label) const {
   return it == windows_.end() ? nullptr : it->second;
 }
 
+std::vector<std::string> TestApp::window_labels() const {
+  std::vector<std::string> labels;
+  for (const auto& [label, window] : windows_) labels.push_back(label);
+  return labels;
+}
+
 Result<std::shared_ptr<Window>> TestApp::create_window(WindowSettings settings) {
   if (auto nested = std::exchange(environment().during_window_creation, nullptr)) nested();
   if (auto& failure = environment().window_creation_error) return error(*failure);
   if (get_window(settings.label)) {
-    return error("a window with label `" + settings.label + "` already exists");
+    return error("a window with the label `" + settings.label + "` already exists");
   }
   auto base = parse_or_die("http://" + std::string(local_asset_host()) + "/");
   auto start = url::Url::parse(settings.start_address, &base);
@@ -74,13 +81,7 @@ Result<std::shared_ptr<Window>> TestApp::create_window(WindowSettings settings) 
 
 Result<Menu> TestApp::default_menu() {
   if (auto& failure = environment().default_menu_error) return error(*failure);
-  Menu menu;
-  menu.entries.push_back({"file", "File", true, {PredefinedItem{"close", "Close Window"},
-                                                  PredefinedItem{"quit", "Quit"}}});
-  menu.entries.push_back({"edit", "Edit", true, {PredefinedItem{"copy", "Copy"},
-                                                  PredefinedItem{"paste", "Paste"}}});
-  menu.entries.push_back({"help", "Help", true, {MenuItem{"about", "About", true, {}}}});
-  return menu;
+  return platform::default_menu(context_.package);
 }
 
 Result<MenuItem> TestApp::menu_item(std::string id, std::string text, bool enabled,
@@ -91,7 +92,7 @@ Result<MenuItem> TestApp::menu_item(std::string id, std::string text, bool enabl
 
 Result<Submenu> TestApp::submenu(std::string text, bool enabled, std::vector<MenuEntry> items) {
   if (auto& failure = environment().submenu_error) return error(*failure);
-  return Submenu{"submenu-" + text, std::move(text), enabled, std::move(items)};
+  return Submenu{submenu_id(text), std::move(text), enabled, std::move(items)};
 }
 
 Status TestApp::append(Menu& menu, MenuEntry entry) {

@@ -1,9 +1,8 @@
 // The plug-in services of the headless platform.
 #include <cstdlib>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/backend.h"
+#include "platform/launch_link.h"
 #include "platform/testing/test_app.h"
 
 namespace platform::testing {
@@ -19,7 +18,7 @@ class TestDeepLinks final : public DeepLinkService {
  public:
   TestDeepLinks(TestApp& app, std::vector<std::string> schemes)
       : app_(app), schemes_(std::move(schemes)) {
-    current_ = link_from(environment().launch_args);
+    current_ = launch_link(environment().launch_args, schemes_);
   }
 
   Status register_all() override {
@@ -41,25 +40,16 @@ class TestDeepLinks final : public DeepLinkService {
   }
 
   void handle_cli_arguments(const std::vector<std::string>& args) override {
-    auto link = link_from(args);
+    auto link = launch_link(args, schemes_);
     if (!link) return;
     current_ = link;
-    std::string payload = nlohmann::json::array({link->href()}).dump();
-    for (auto& listener : listeners_) listener(payload);
+    std::string payload = link_announcement(*link);
+    // A copy: a listener may install another while it runs.
+    const auto listeners = listeners_;
+    for (const auto& listener : listeners) listener(payload);
   }
 
  private:
-  // Exactly one argument after the program path, a URL of a configured scheme.
-  std::optional<url::Url> link_from(const std::vector<std::string>& args) const {
-    if (args.size() != 2) return std::nullopt;
-    auto parsed = url::Url::parse(args[1]);
-    if (!parsed) return std::nullopt;
-    for (const auto& scheme : schemes_) {
-      if (parsed->scheme() == scheme) return *parsed;
-    }
-    return std::nullopt;
-  }
-
   TestApp& app_;
   std::vector<std::string> schemes_;
   std::optional<url::Url> current_;

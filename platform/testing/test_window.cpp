@@ -6,7 +6,7 @@ App& TestWebView::app() const { return app_; }
 
 Status TestWebView::navigate(const url::Url& url) {
   auto window = app_.window(label_);
-  if (!window || window->closed) return error("window not found");
+  if (!window || window->closed) return error("the window is closed");
   if (navigate_error) return error(*navigate_error);
   window->loads.push_back(url.href());
   app_.record("navigate " + label_ + " " + url.href());
@@ -19,21 +19,21 @@ TestWindow::TestWindow(TestApp& app, WindowSettings settings)
 }
 
 Status TestWindow::unminimize() {
-  if (closed) return error("window closed");
+  if (closed) return error("the window is closed");
   minimized = false;
   app_.record("unminimize " + label());
   return {};
 }
 
 Status TestWindow::show() {
-  if (closed) return error("window closed");
+  if (closed) return error("the window is closed");
   visible = true;
   app_.record("show " + label());
   return {};
 }
 
 Status TestWindow::set_focus() {
-  if (closed) return error("window closed");
+  if (closed) return error("the window is closed");
   focused = true;
   app_.record("focus " + label());
   return {};

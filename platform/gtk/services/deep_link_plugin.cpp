@@ -1,14 +1,12 @@
 #include <glib.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <memory>
-
-#include <nlohmann/json.hpp>
 
 #include "desktop_deep_links.h"
 #include "platform/app.h"
 #include "platform/backend.h"
+#include "platform/launch_link.h"
 #include "platform/os.h"
 #include "scheme_registration.h"
 
@@ -17,7 +15,7 @@ namespace gtk {
 
 DesktopDeepLinks::DesktopDeepLinks(Identity identity, std::vector<std::string> schemes,
                                    const std::vector<std::string>& launch_args)
-    : identity_(std::move(identity)), schemes_(std::move(schemes)), current_(link_in(launch_args)) {}
+    : identity_(std::move(identity)), schemes_(std::move(schemes)), current_(launch_link(launch_args, schemes_)) {}
 
 Status DesktopDeepLinks::register_all() {
   std::error_code failed;
@@ -38,22 +36,13 @@ Result<std::optional<std::vector<url::Url>>> DesktopDeepLinks::get_current() {
 }
 
 void DesktopDeepLinks::handle_cli_arguments(const std::vector<std::string>& args) {
-  auto link = link_in(args);
+  auto link = launch_link(args, schemes_);
   if (!link) return;
   current_ = *link;
-  const auto payload = nlohmann::json::array({link->href()}).dump();
+  const auto payload = link_announcement(*link);
   // A copy: a listener may install another while it runs.
   const auto listeners = listeners_;
   for (const auto& listener : listeners) listener(payload);
-}
-
-std::optional<url::Url> DesktopDeepLinks::link_in(const std::vector<std::string>& args) const {
-  if (args.size() != 2) return std::nullopt;
-  auto parsed = url::Url::parse(args[1]);
-  if (!parsed) return std::nullopt;
-  bool configured = std::find(schemes_.begin(), schemes_.end(), parsed->scheme()) != schemes_.end();
-  if (!configured) return std::nullopt;
-  return *parsed;
 }
 
 }  // namespace gtk

@@ -29,9 +29,6 @@ class DesktopDeepLinks final : public DeepLinkService {
   void handle_cli_arguments(const std::vector<std::string>& args) override;
 
  private:
-  // Exactly one argument after the program path, a URL of a configured scheme.
-  std::optional<url::Url> link_in(const std::vector<std::string>& args) const;
-
   Identity identity_;
   std::vector<std::string> schemes_;
   std::optional<url::Url> current_;

@@ -103,6 +103,7 @@ class TestApp final : public App {
   const std::vector<std::string>& effects() const { return effects_; }
   void clear_effects() { effects_.clear(); }
   std::shared_ptr<TestWindow> window(std::string_view label) const;
+  std::vector<std::string> window_labels() const;  // of every window made, closed ones too
   std::size_t windows_created() const { return created_; }
   const std::optional<Menu>& menu() const { return menu_; }
   std::size_t pending_tasks() const { return tasks_.size(); }
