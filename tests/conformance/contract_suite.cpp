@@ -99,17 +99,41 @@ void handlers_order_and_init_scripts(App& app, World& w) {
     return w.record("create failed: " + made.error()), w.finish();
   }
   w.when([finished] { return *finished == 1; }, [&app, &w, finished, refused] {
-    w.read_markers("main", [&app, &w, finished, refused](std::string markers) {
+    w.read_markers("main", World::Frame::Top, [&app, &w, finished, refused](std::string markers) {
       w.record("markers " + markers);
       w.record("navigate " + outcome(app.get_window("main")->webview().navigate(asset("/page.html?refuse"))));
       w.when([refused] { return *refused; }, [&app, &w, finished] {
         w.record("navigate " + outcome(app.get_window("main")->webview().navigate(asset("/other.html"))));
-        w.when([finished] { return *finished == 2; }, [&w] {
-          w.read_markers("main", [&w](std::string markers) {
-            w.record("markers " + markers);
-            w.finish();
+        w.when([finished] { return *finished == 2; }, [&w, finished] {
+          w.page_navigates("main", asset("/page.html?from=page"));
+          w.when([finished] { return *finished == 3; }, [&w] {
+            w.read_markers("main", World::Frame::Top, [&w](std::string markers) {
+              w.record("markers " + markers);
+              w.finish();
+            });
           });
         });
+      });
+    });
+  });
+}
+
+void init_scripts_in_the_top_frame_only(App& app, World& w) {
+  auto finished = std::make_shared<int>(0);
+  auto settings = window_settings("main", "framed.html");
+  settings.main_frame_init_scripts = {marker_script("first"), marker_script("second")};
+  settings.on_page_load = [finished](platform::Window&, const url::Url&, PageLoadEvent event) {
+    if (event == PageLoadEvent::Finished) ++*finished;
+  };
+  if (auto made = app.create_window(std::move(settings)); !made) {
+    return w.record("create failed: " + made.error()), w.finish();
+  }
+  w.when([finished] { return *finished == 1; }, [&w] {
+    w.read_markers("main", World::Frame::Top, [&w](std::string top) {
+      w.record("top frame " + top);
+      w.read_markers("main", World::Frame::Child, [&w](std::string child) {
+        w.record("child frame " + child);
+        w.finish();
       });
     });
   });
@@ -245,7 +269,10 @@ std::vector<Case> all_cases() {
         "Finished asset:/page.html?n=1 in main", "markers first,second", "navigate ok",
         "navigation asset:/page.html?refuse", "navigate ok", "navigation asset:/other.html",
         "Started asset:/other.html in main", "Finished asset:/other.html in main",
-        "markers first,second"}},
+        "navigation asset:/page.html?from=page", "Started asset:/page.html?from=page in main",
+        "Finished asset:/page.html?from=page in main", "markers first,second"}},
+      {"InitScriptsRunInTheTopFrameOnly", {}, init_scripts_in_the_top_frame_only,
+       {"top frame first,second", "child frame "}},
       {"MenuBuildingAndRoles", {}, menu_building_and_roles,
        {"default menu file edit view window help", "submenu ids go more-pages",
         "append an item: refused", "append a submenu: ok", "first set had none", "second set had it",

@@ -19,6 +19,8 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <nlohmann/json.hpp>
+
 #include "driver.h"
 #include "platform/backend.h"
 
@@ -176,11 +178,28 @@ class DesktopWorld final : public World {
         new std::function<void()>(std::move(step)));
   }
 
-  void read_markers(std::string_view label, std::function<void(std::string)> done) override {
+  void page_navigates(std::string_view label, const url::Url& target) override {
+    if (auto* window = window_titled(label)) {
+      std::string script = "location.href = " + nlohmann::json(target.href()).dump() + ";";
+      webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(gtk_window_get_child(window)), script.c_str(), -1,
+                                          nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+
+  void read_markers(std::string_view label, Frame frame, std::function<void(std::string)> done) override {
     auto* window = window_titled(label);
     if (!window) return done("no window " + std::string(label));
+    const char* top = "return (window.__markers || []).join(',');";
+    // Waits for the child frame's page, then reads from it.
+    const char* child = R"(
+      const frame = document.querySelector('iframe');
+      const loaded = () => frame.contentWindow.location.pathname === '/page.html' &&
+                           frame.contentDocument.readyState === 'complete';
+      for (let i = 0; i < 200 && !loaded(); ++i) await new Promise(r => setTimeout(r, 10));
+      if (!loaded()) return 'child frame not loaded';
+      return (frame.contentWindow.__markers || []).join(',');)";
     webkit_web_view_call_async_javascript_function(
-        WEBKIT_WEB_VIEW(gtk_window_get_child(window)), "return (window.__markers || []).join(',');", -1,
+        WEBKIT_WEB_VIEW(gtk_window_get_child(window)), frame == Frame::Top ? top : child, -1,
         nullptr, nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
           std::unique_ptr<std::function<void(std::string)>> done(

@@ -67,8 +67,16 @@ class HeadlessWorld final : public World {
     when([] { return true; }, std::move(step));
   }
 
-  void read_markers(std::string_view label, std::function<void(std::string)> done) override {
+  void page_navigates(std::string_view label, const url::Url& target) override {
+    if (!app->request_navigation(label, target.href())) return;
+    app->page_load(label, target.href(), platform::PageLoadEvent::Started);
+    app->page_load(label, target.href(), platform::PageLoadEvent::Finished);
+  }
+
+  // Init scripts are for the top frame only, so a child frame has none.
+  void read_markers(std::string_view label, Frame frame, std::function<void(std::string)> done) override {
     std::string markers;
+    if (frame == Frame::Child) return done(markers);
     for (const auto& script : app->window(label)->settings().main_frame_init_scripts) {
       if (auto name = marker_name(script); !name.empty()) markers += (markers.empty() ? "" : ",") + name;
     }

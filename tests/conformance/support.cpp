@@ -28,8 +28,11 @@ std::vector<std::uint8_t> compressed(std::string_view text) {
 const context::EmbeddedFiles& pages() {
   static const auto page = compressed("<!doctype html><title>page</title><p>page</p>");
   static const auto other = compressed("<!doctype html><title>other</title><p>other</p>");
+  static const auto framed =
+      compressed("<!doctype html><title>framed</title><iframe src=\"page.html?n=frame\"></iframe>");
   static const std::array files{context::EmbeddedFile{"/page.html", page},
-                                context::EmbeddedFile{"/other.html", other}};
+                                context::EmbeddedFile{"/other.html", other},
+                                context::EmbeddedFile{"/framed.html", framed}};
   static const context::EmbeddedFiles table(files, {}, {});
   return table;
 }

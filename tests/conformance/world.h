@@ -32,13 +32,17 @@ class World {
   // A second copy of the program starts with these arguments (after the
   // program path) in the folder `cwd`.
   virtual void second_launch(std::vector<std::string> args, std::string cwd) = 0;
+  // The window's page sends itself to the URL, as a link or a script would.
+  virtual void page_navigates(std::string_view label, const url::Url& target) = 0;
   // Time passes on the monotonic clock; then `step` runs.
   virtual void let_time_pass(platform::Duration time, std::function<void()> step) = 0;
 
   // --- what the user sees ---
-  // The markers that the window's page got from its init scripts, in the
-  // order they ran, joined by ","; see marker_script.
-  virtual void read_markers(std::string_view label, std::function<void(std::string)> done) = 0;
+  // The markers that the window's page (or the page in its first child
+  // frame) got from its init scripts, in the order they ran, joined by ",";
+  // see marker_script.
+  enum class Frame { Top, Child };
+  virtual void read_markers(std::string_view label, Frame frame, std::function<void(std::string)> done) = 0;
   // The menu bar: per submenu "Text: entry, entry / entry" with sections
   // split by " / ", an entry as its text, "[Control+K]" for its accelerator
   // and "(off)" when it cannot be chosen; submenus joined by "; ".
@@ -64,7 +68,8 @@ struct Case {
 const std::vector<Case>& cases();
 
 // The program's context with a few plain pages of our own in place of the
-// start page: "/page.html" (any query), "/other.html".
+// start page: "/page.html" (any query), "/other.html" and "/framed.html",
+// which holds "/page.html?n=frame" in a child frame.
 context::ShellContext conformance_context();
 
 // An init script that adds `name` to the page's list of markers.
