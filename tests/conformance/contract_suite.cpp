@@ -58,6 +58,9 @@ void window_lookup_by_label(App& app, World& w) {
   }
   auto twice = app.create_window(window_settings("main", "page.html?n=2"));
   w.record("create again: " + (twice ? std::string("created") : twice.error()));
+  auto bad = app.create_window(window_settings("bad", "http://[::1"));
+  w.record("create with a bad start address: " + (bad ? std::string("created") : bad.error()));
+  w.record(std::string("lookup 'bad': ") + (app.get_window("bad") ? "found" : "none"));
   w.record("labels " + handle->label() + " " + handle->webview().label());
   w.record(std::string("web view's app: ") + (&handle->webview().app() == &app ? "this" : "other"));
   w.when([finished] { return *finished >= 1; }, [&app, &w, handle] {
@@ -259,7 +262,10 @@ std::vector<Case> all_cases() {
       {"WindowLookupByLabel", {}, window_lookup_by_label,
        {"lookup main: the created window", "lookup 'Main': none", "lookup 'mai': none",
         "lookup 'main ': none", "lookup 'dashboard': none", "lookup '': none",
-        "create again: a window with the label `main` already exists", "labels main main",
+        "create again: a window with the label `main` already exists",
+        "create with a bad start address: invalid start address: " +
+            url::Url::parse("http://[::1").error().description,
+        "lookup 'bad': none", "labels main main",
         "web view's app: this", "open: unminimize ok, show ok, focus ok", "closed: lookup none",
         "closed: unminimize the window is closed", "closed: show the window is closed",
         "closed: focus the window is closed", "closed: navigate the window is closed",
@@ -322,6 +328,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Contract, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
+
+// Failures name the case rather than dump its bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 const std::vector<Case>& cases() {
   static const std::vector<Case> list = all_cases();
