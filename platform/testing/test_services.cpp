@@ -3,6 +3,7 @@
 
 #include "platform/backend.h"
 #include "platform/launch_link.h"
+#include "platform/second_launch.h"
 #include "platform/testing/test_app.h"
 
 namespace platform::testing {
@@ -119,8 +120,8 @@ class TestAppBuilder final : public AppBuilder {
 
 void TestApp::second_launch(std::vector<std::string> args, std::string cwd) {
   record("second launch");
-  if (auto* links = try_state<DeepLinkService>()) links->handle_cli_arguments(args);
-  if (auto* hook = try_state<SecondLaunchCallback>()) hook->callback(*this, std::move(args), std::move(cwd));
+  auto* hook = try_state<SecondLaunchCallback>();
+  receive_second_launch(*this, hook ? hook->callback : SecondInstanceCallback{}, std::move(args), std::move(cwd));
 }
 
 TestApp* last_built_app() { return TestAppBuilder::last_built; }

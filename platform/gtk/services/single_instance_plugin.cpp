@@ -12,6 +12,7 @@
 #include "platform/app.h"
 #include "platform/backend.h"
 #include "platform/os.h"
+#include "platform/second_launch.h"
 
 namespace platform {
 namespace {
@@ -32,10 +33,7 @@ class SingleInstancePlugin final : public Plugin {
 
     auto listener = gtk::InstanceListener::listen(
         files->socket, **lock, [&app, callback = on_second_instance_](gtk::HandOver message) {
-          if (auto* deep_links = app.try_state<DeepLinkService>()) {
-            deep_links->handle_cli_arguments(message.args);
-          }
-          if (callback) callback(app, std::move(message.args), std::move(message.cwd));
+          receive_second_launch(app, callback, std::move(message.args), std::move(message.cwd));
         });
     if (!listener) return error(listener.error());
     // The application owns the listener for the run; it releases the lock when it goes.
