@@ -142,6 +142,43 @@ void init_scripts_in_the_top_frame_only(App& app, World& w) {
   });
 }
 
+// The calls run one after the other; each records its outcome.
+struct PageCall {
+  std::string window;
+  std::string command;
+  nlohmann::json args;
+};
+
+void invoke_in_turn(World& w, std::shared_ptr<std::vector<PageCall>> calls, std::size_t next) {
+  if (next == calls->size()) return w.finish();
+  const auto& call = (*calls)[next];
+  w.page_invokes(call.window, call.command, call.args, [&w, calls, next](std::string outcome) {
+    const auto& done = (*calls)[next];
+    w.record(done.window + " " + done.command + ": " + outcome);
+    invoke_in_turn(w, calls, next + 1);
+  });
+}
+
+void page_commands_pass_the_access_check(App& app, World& w) {
+  auto finished = std::make_shared<int>(0);
+  for (const auto* label : {"main", "other"}) {
+    auto settings = window_settings(label, "page.html?n=1");
+    settings.on_page_load = [finished](platform::Window&, const url::Url&, PageLoadEvent event) {
+      if (event == PageLoadEvent::Finished) ++*finished;
+    };
+    if (auto made = app.create_window(std::move(settings)); !made) {
+      return w.record("create failed: " + made.error()), w.finish();
+    }
+  }
+  auto calls = std::make_shared<std::vector<PageCall>>(std::vector<PageCall>{
+      {"main", "native_info", {{"n", 1}, {"text", "é\"<"}}},
+      {"main", "native_notify", {{"title", "t"}}},
+      {"main", "native_unknown", nlohmann::json::object()},
+      {"other", "native_info", nlohmann::json::object()},
+  });
+  w.when([finished] { return *finished == 2; }, [&w, calls] { invoke_in_turn(w, calls, 0); });
+}
+
 void menu_building_and_roles(App& app, World& w) {
   auto menu = app.default_menu();
   auto go = app.menu_item("go-dashboard", "Dashboard", true, "CmdOrCtrl+K");
@@ -295,6 +332,13 @@ std::vector<Case> all_cases() {
         "current brisca://freight-scout/carriers/9", "link [\"brisca://freight-scout/next\"]",
         "late listener [\"brisca://freight-scout/next\"]", "second launch brisca://freight-scout/next in /",
         "current brisca://freight-scout/next"}},
+      {"PageCommandsPassTheAccessCheck", {}, page_commands_pass_the_access_check,
+       {R"(command native_info from main {"n":1,"text":"é\"<"})",
+        R"(main native_info: resolved {"got":{"n":1,"text":"é\"<"}})",
+        R"(command native_notify from main {"title":"t"})",
+        R"(main native_notify: rejected {"reason":"declined"})",
+        R"(main native_unknown: rejected "Command native_unknown not allowed by ACL")",
+        R"(other native_info: rejected "Command native_info not allowed by ACL")"}},
       {"ClockIsMonotonic", {}, clock_is_monotonic,
        {"reads never go back", "50 ms later it is 50 ms on"}},
       {"SpawnRunsEveryTask", {}, spawn_runs_every_task,
@@ -321,7 +365,10 @@ class Contract : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Contract, GivesTheSameLinesOnEveryBackend) {
   const Case& c = GetParam();
-  EXPECT_EQ(driver().run(c), c.expected);
+  auto lines = driver().run(c);
+  std::string recorded;
+  for (const auto& line : lines) recorded += "\n  " + line;
+  EXPECT_EQ(lines, c.expected) << "recorded:" << recorded;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Contract, ::testing::ValuesIn(cases()),

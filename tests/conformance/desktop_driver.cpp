@@ -186,9 +186,20 @@ class DesktopWorld final : public World {
     }
   }
 
+  void page_invokes(std::string_view label, std::string command, nlohmann::json args,
+                    std::function<void(std::string)> done) override {
+    std::string script = "try { return JSON.stringify({resolved: true, value: await window." +
+                         std::string(platform::PAGE_COMMAND_OBJECT) + ".invoke(" +
+                         nlohmann::json(command).dump() + ", " + args.dump() +
+                         ")}); } catch (error) { return JSON.stringify({resolved: false, value: error}); }";
+    evaluate(label, script, [done = std::move(done)](const std::string& text) {
+      auto outcome = nlohmann::json::parse(text, nullptr, false);
+      if (!outcome.is_object()) return done(text);
+      done(invoke_outcome(outcome.value("resolved", false), outcome["value"].dump()));
+    });
+  }
+
   void read_markers(std::string_view label, Frame frame, std::function<void(std::string)> done) override {
-    auto* window = window_titled(label);
-    if (!window) return done("no window " + std::string(label));
     const char* top = "return (window.__markers || []).join(',');";
     // Waits for the child frame's page, then reads from it.
     const char* child = R"(
@@ -198,27 +209,7 @@ class DesktopWorld final : public World {
       for (let i = 0; i < 200 && !loaded(); ++i) await new Promise(r => setTimeout(r, 10));
       if (!loaded()) return 'child frame not loaded';
       return (frame.contentWindow.__markers || []).join(',');)";
-    webkit_web_view_call_async_javascript_function(
-        WEBKIT_WEB_VIEW(gtk_window_get_child(window)), frame == Frame::Top ? top : child, -1,
-        nullptr, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-          std::unique_ptr<std::function<void(std::string)>> done(
-              static_cast<std::function<void(std::string)>*>(data));
-          GError* failure = nullptr;
-          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-              WEBKIT_WEB_VIEW(source), result, &failure);
-          if (!value) {
-            std::string message = std::string("error: ") + failure->message;
-            g_error_free(failure);
-            return (*done)(message);
-          }
-          char* text = jsc_value_to_string(value);
-          std::string markers = text ? text : "";
-          g_free(text);
-          g_object_unref(value);
-          (*done)(markers);
-        },
-        new std::function<void(std::string)>(std::move(done)));
+    evaluate(label, frame == Frame::Top ? top : child, std::move(done));
   }
 
   std::string shown_menu() override {
@@ -236,6 +227,35 @@ class DesktopWorld final : public World {
   }
 
  private:
+  // Runs an async function body in the window's page; `done` gets its result
+  // as text, or "error: <message>".
+  static void evaluate(std::string_view label, const std::string& body,
+                       std::function<void(std::string)> done) {
+    auto* window = window_titled(label);
+    if (!window) return done("no window " + std::string(label));
+    webkit_web_view_call_async_javascript_function(
+        WEBKIT_WEB_VIEW(gtk_window_get_child(window)), body.c_str(), -1, nullptr, nullptr, nullptr,
+        nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<std::function<void(std::string)>> done(
+              static_cast<std::function<void(std::string)>*>(data));
+          GError* failure = nullptr;
+          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+              WEBKIT_WEB_VIEW(source), result, &failure);
+          if (!value) {
+            std::string message = std::string("error: ") + failure->message;
+            g_error_free(failure);
+            return (*done)(message);
+          }
+          char* text = jsc_value_to_string(value);
+          std::string shown = text ? text : "";
+          g_free(text);
+          g_object_unref(value);
+          (*done)(shown);
+        },
+        new std::function<void(std::string)>(std::move(done)));
+  }
+
   int report_fd_;
 };
 
@@ -246,6 +266,7 @@ class DesktopWorld final : public World {
   auto builder = platform::create_app_builder();
   builder->plugin(platform::single_instance_plugin(second_launch_recorder(world)));
   builder->plugin(platform::deep_link_plugin());
+  builder->invoke_handler(command_recorder(world));
   builder->setup([&c](platform::App& app) {
     // GTK ends the event loop when no window is open; the double has no such
     // rule, so the case's loop lives until it finishes.

@@ -73,6 +73,14 @@ class HeadlessWorld final : public World {
     app->page_load(label, target.href(), platform::PageLoadEvent::Finished);
   }
 
+  void page_invokes(std::string_view label, std::string command, nlohmann::json args,
+                    std::function<void(std::string)> done) override {
+    auto window = app->window(label);
+    const auto& page = window->loads.at(delivered_.at(window->label()) - 1);
+    auto outcome = app->invoke(label, page, std::move(command), std::move(args));
+    done(invoke_outcome(outcome.resolved, outcome.value));
+  }
+
   // Init scripts are for the top frame only, so a child frame has none.
   void read_markers(std::string_view label, Frame frame, std::function<void(std::string)> done) override {
     std::string markers;
@@ -146,6 +154,7 @@ class HeadlessDriver final : public Driver {
     auto builder = platform::create_app_builder();
     builder->plugin(platform::single_instance_plugin(second_launch_recorder(world)));
     builder->plugin(platform::deep_link_plugin());
+    builder->invoke_handler(command_recorder(world));
     builder->setup([&](platform::App& app) {
       c.body(app, world);
       return platform::Status{};

@@ -80,4 +80,27 @@ platform::SecondInstanceCallback second_launch_recorder(World& world) {
   };
 }
 
+platform::CommandHandler command_recorder(World& world) {
+  return [&world](platform::Invoke& invoke) {
+    const auto* args = std::get_if<nlohmann::json>(&invoke.body);
+    world.record("command " + invoke.command + " from " + invoke.webview.label() + " " +
+                 (args ? args->dump() : "bytes"));
+    if (invoke.command == "native_info") {
+      invoke.resolver->resolve(nlohmann::json{{"got", args ? *args : nlohmann::json()}}.dump());
+      return true;
+    }
+    if (invoke.command == "native_notify") {
+      invoke.resolver->reject({{"reason", "declined"}});
+      return true;
+    }
+    return false;
+  };
+}
+
+std::string invoke_outcome(bool resolved, std::string_view json_text) {
+  auto value = nlohmann::json::parse(json_text, nullptr, false);
+  return std::string(resolved ? "resolved " : "rejected ") +
+         (value.is_discarded() ? "unreadable " + std::string(json_text) : value.dump());
+}
+
 }  // namespace conformance

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "context/shell_context.h"
 #include "platform/app.h"
 #include "platform/clock.h"
@@ -34,6 +36,10 @@ class World {
   virtual void second_launch(std::vector<std::string> args, std::string cwd) = 0;
   // The window's page sends itself to the URL, as a link or a script would.
   virtual void page_navigates(std::string_view label, const url::Url& target) = 0;
+  // The window's page calls the page command object; `done` gets
+  // "resolved <JSON>" or "rejected <JSON>".
+  virtual void page_invokes(std::string_view label, std::string command, nlohmann::json args,
+                            std::function<void(std::string)> done) = 0;
   // Time passes on the monotonic clock; then `step` runs.
   virtual void let_time_pass(platform::Duration time, std::function<void()> step) = 0;
 
@@ -54,6 +60,14 @@ class World {
 
 // The second-launch callback every driver gives the single-instance plug-in.
 platform::SecondInstanceCallback second_launch_recorder(World& world);
+
+// The command handler every driver gives the app: records each call that
+// reaches it ("command <name> from <web view> <args>"), answers native_info
+// with {"got": args}, fails native_notify with {"reason": "declined"}.
+platform::CommandHandler command_recorder(World& world);
+
+// "resolved <JSON>" / "rejected <JSON>" with the JSON in one spelling.
+std::string invoke_outcome(bool resolved, std::string_view json_text);
 
 struct Case {
   std::string name;
