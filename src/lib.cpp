@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "context/shell_context.h"
+#include "links.h"
 #include "navigation.h"
 #include "notify.h"
 #include "platform/backend.h"
@@ -52,12 +53,13 @@ void run() {
 
 platform::Status setup_shell(platform::App& app) {
   // Steps 1-2: the application menu and its listener go here.
-  // Steps 3-6: deep-link scheme registration, listener, launch links and the
-  // choice of the first route go here.
-  std::optional<windows::WindowRoute> first_route;
+  // The deep links: scheme registration, listener, launch links and the
+  // first route they choose.
+  auto first_route = links::set_up_deep_links(app);
+  if (!first_route) return platform::error(first_route.error());
 
   // The first window, on the chosen route or the default one.
-  auto opened = windows::open_route_window(app, first_route.value_or(DEFAULT_START_ROUTE));
+  auto opened = windows::open_route_window(app, first_route->value_or(DEFAULT_START_ROUTE));
   if (!opened) return platform::error(opened.error());
   return {};
 }
@@ -67,8 +69,11 @@ bool handle_native_command(platform::Invoke&) {
   return false;
 }
 
-void on_second_instance(platform::App&, std::vector<std::string>, std::string) {
-  // Restoring the Directory window after a second launch plugs in here.
+void on_second_instance(platform::App& app, std::vector<std::string>, std::string) {
+  auto directory = app.get_window(windows::window_label(windows::ShellWindow::Directory));
+  if (!directory) return;
+  (void)directory->unminimize();
+  (void)directory->set_focus();
 }
 
 }  // namespace brisca

@@ -44,7 +44,10 @@ class TestDeepLinks final : public DeepLinkService {
     auto link = launch_link(args, schemes_);
     if (!link) return;
     current_ = link;
-    std::string payload = link_announcement(*link);
+    announce(link_announcement(*link));
+  }
+
+  void announce(std::string_view payload) {
     // A copy: a listener may install another while it runs.
     const auto listeners = listeners_;
     for (const auto& listener : listeners) listener(payload);
@@ -122,6 +125,12 @@ void TestApp::second_launch(std::vector<std::string> args, std::string cwd) {
   record("second launch");
   auto* hook = try_state<SecondLaunchCallback>();
   receive_second_launch(*this, hook ? hook->callback : SecondInstanceCallback{}, std::move(args), std::move(cwd));
+}
+
+void TestApp::announce_deep_links(std::string_view payload) {
+  auto* links = try_state<DeepLinkService>();
+  if (!links) fatal("no deep-link service to announce from");
+  static_cast<TestDeepLinks*>(links)->announce(payload);
 }
 
 TestApp* last_built_app() { return TestAppBuilder::last_built; }

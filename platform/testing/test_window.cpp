@@ -20,6 +20,7 @@ TestWindow::TestWindow(TestApp& app, WindowSettings settings)
 
 Status TestWindow::unminimize() {
   if (closed) return error("the window is closed");
+  if (auto& failure = environment().unminimize_error) return error(*failure);
   minimized = false;
   app_.record("unminimize " + label());
   return {};
@@ -27,6 +28,7 @@ Status TestWindow::unminimize() {
 
 Status TestWindow::show() {
   if (closed) return error("the window is closed");
+  if (auto& failure = environment().show_error) return error(*failure);
   visible = true;
   app_.record("show " + label());
   return {};
@@ -34,6 +36,7 @@ Status TestWindow::show() {
 
 Status TestWindow::set_focus() {
   if (closed) return error("the window is closed");
+  if (auto& failure = environment().focus_error) return error(*failure);
   focused = true;
   app_.record("focus " + label());
   return {};

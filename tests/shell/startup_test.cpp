@@ -55,7 +55,7 @@ TEST_F(StartupTest, StartsEveryPluginService) {
 TEST_F(StartupTest, WithoutALaunchLinkTheDirectoryWindowOpensOnTheDefaultRoute) {
   auto& app = start();
   EXPECT_THAT(app.effects(),
-              ElementsAre("create main " + START_PAGE + "?path=%2Fdashboard%2Fcarriers%3Fview%3Dfind",
+              ElementsAre("register scheme brisca", "create main " + START_PAGE + "?path=%2Fdashboard%2Fcarriers%3Fview%3Dfind",
                           "unminimize main", "show main", "focus main"));
   EXPECT_EQ(app.windows_created(), 1u);
 }

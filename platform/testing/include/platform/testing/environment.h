@@ -23,6 +23,10 @@ struct Environment {
   std::optional<std::string> submenu_error;
   std::optional<std::string> set_menu_error;
   std::optional<std::string> window_creation_error;  // every creation fails
+  // Each window operation of that kind fails with this text.
+  std::optional<std::string> unminimize_error;
+  std::optional<std::string> show_error;
+  std::optional<std::string> focus_error;
   std::optional<std::string> opener_error;
   std::optional<std::string> notification_error;
   // Runs inside the next window creation, as a nested event would.

@@ -96,6 +96,8 @@ class TestApp final : public App {
   void choose_menu_item(std::string_view id);
   // A second copy of the program hands over its arguments and directory.
   void second_launch(std::vector<std::string> args, std::string cwd);
+  // The deep-link service announces this payload to its listeners, as it is.
+  void announce_deep_links(std::string_view payload);
   InvokeOutcome invoke(std::string_view window_label, std::string_view page_url,
                        std::string command, InvokeBody body);
 

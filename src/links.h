@@ -1,0 +1,55 @@
+// Links of the shell's own scheme: Directory links that open a route window,
+// transport-management links handed to the browser, the listener for links
+// that arrive at run time and the launch links read at start.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <brisca/build_config.h>
+
+#include "platform/app.h"
+#include "url/url.h"
+#include "windows.h"
+
+namespace brisca::links {
+
+inline constexpr std::string_view DEEP_LINK_SCHEME = "brisca";
+inline constexpr std::string_view DIRECTORY_LINK_HOST = "freight-scout";
+inline constexpr std::string_view TMS_ORIGIN = build::TMS_ORIGIN;
+
+// The link parsed as an absolute URL of DEEP_LINK_SCHEME, or a message.
+std::expected<url::Url, std::string> parse_shell_link(std::string_view link);
+// A valid Directory link's route and window, or the message of the first failed check.
+std::expected<windows::WindowRoute, std::string> parse_directory_link(std::string_view link);
+// The non-empty segments of the URL's path, still percent-encoded, in order.
+std::vector<std::string_view> nonempty_segments(const url::Url& link);
+// 1 to 8 ASCII digits, not all zeros.
+std::expected<std::uint64_t, std::string> parse_usdot_number(std::string_view segment);
+
+// The URLs of an announcement that is a JSON array of URL strings; nullopt
+// for anything else (no log line: such an announcement is dropped whole).
+std::optional<std::vector<url::Url>> read_deep_link_announcement(std::string_view payload);
+
+// Where a transport-management link leads on TMS_ORIGIN, or the message that
+// refuses it. Everything forward_tms_link checks before the throttle.
+std::expected<url::Url, std::string> tms_link_target(std::string_view link);
+
+// Hands a transport-management link to the default browser, under the
+// shared external-open throttle; every refusal is a warning line.
+void forward_tms_link(platform::App& app, std::string_view link);
+
+// The listener of the deep-link service's new-link announcement.
+void on_deep_link_urls(platform::App& app, std::string_view payload);
+
+// The deep-link part of the setup hook: registers the schemes, installs the
+// listener, reads the launch links and chooses the first route from them;
+// every launch link that is no valid Directory link is forwarded at once.
+// An error only when the launch links cannot be read.
+platform::Result<std::optional<windows::WindowRoute>> set_up_deep_links(platform::App& app);
+
+}  // namespace brisca::links
