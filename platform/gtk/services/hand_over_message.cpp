@@ -36,18 +36,32 @@ class Reader {
   std::string_view in_;
 };
 
+// The directory and the activation token come before the arguments.
+constexpr std::uint32_t kFieldsBeforeArgs = 2;
+
 }  // namespace
+
+bool usable_activation_token(std::string_view token) {
+  if (token.empty() || token.size() > kMaxActivationToken) return false;
+  for (char c : token) {
+    if (c <= ' ' || c > '~') return false;
+  }
+  return true;
+}
 
 Result<std::string> encode_hand_over(const HandOver& message) {
   if (message.args.empty()) return error("a hand-over needs the program path");
-  if (message.args.size() + 1 > kMaxHandOverArgs) return error("too many arguments to hand over");
+  if (message.args.size() + kFieldsBeforeArgs > kMaxHandOverArgs) {
+    return error("too many arguments to hand over");
+  }
   std::string payload;
-  put_u32(payload, static_cast<std::uint32_t>(message.args.size() + 1));
+  put_u32(payload, static_cast<std::uint32_t>(message.args.size() + kFieldsBeforeArgs));
   auto put_text = [&](const std::string& text) {
     put_u32(payload, static_cast<std::uint32_t>(text.size()));
     payload += text;
   };
   put_text(message.cwd);
+  put_text(usable_activation_token(message.activation_token) ? message.activation_token : std::string());
   for (const auto& arg : message.args) put_text(arg);
   if (payload.size() > kMaxHandOverPayload) return error("the arguments are too long to hand over");
   std::string frame;
@@ -61,8 +75,10 @@ Result<HandOver> decode_hand_over_payload(std::string_view payload) {
   if (payload.size() > kMaxHandOverPayload) return error("hand-over too long");
   Reader reader(payload);
   auto count = reader.u32();
-  // The directory and at least the program path.
-  if (!count || *count < 2 || *count > kMaxHandOverArgs) return error("bad hand-over count");
+  // The directory, the token and at least the program path.
+  if (!count || *count < kFieldsBeforeArgs + 1 || *count > kMaxHandOverArgs) {
+    return error("bad hand-over count");
+  }
   HandOver message;
   for (std::uint32_t i = 0; i < *count; ++i) {
     auto length = reader.u32();
@@ -72,6 +88,9 @@ Result<HandOver> decode_hand_over_payload(std::string_view payload) {
     if (text->find('\0') != std::string_view::npos) return error("NUL inside a hand-over text");
     if (i == 0) {
       message.cwd = std::string(*text);
+    } else if (i == 1) {
+      // A bad token costs the hand-over nothing but the token.
+      if (usable_activation_token(*text)) message.activation_token = std::string(*text);
     } else {
       message.args.emplace_back(*text);
     }

@@ -1,5 +1,6 @@
-// The message a second copy sends to the running copy: its working directory
-// and its arguments (program path first), length-prefixed.
+// The message a second copy sends to the running copy: its working directory,
+// the activation token its launcher gave it and its arguments (program path
+// first), length-prefixed.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,9 @@ namespace platform::gtk {
 struct HandOver {
   std::vector<std::string> args;  // program path first
   std::string cwd;
+  // XDG_ACTIVATION_TOKEN or DESKTOP_STARTUP_ID of the second copy; empty when
+  // it had none or it was not a usable token.
+  std::string activation_token = {};
 };
 
 // Bounds that keep a hostile or broken client from costing the running copy
@@ -23,9 +27,14 @@ inline constexpr std::size_t kMaxHandOverPayload = 64 * 1024;
 inline constexpr std::uint32_t kMaxHandOverArgs = 1024;
 inline constexpr std::size_t kHandOverPrefix = 4;  // payload length, little-endian
 inline constexpr char kHandOverAck = '\x06';
+inline constexpr std::size_t kMaxActivationToken = 256;
+
+// 1 to kMaxActivationToken printable ASCII characters, no blank.
+bool usable_activation_token(std::string_view token);
 
 // Frame: u32 payload length, then the payload: u32 count, then count texts
-// (u32 length + bytes): the directory first, then the arguments.
+// (u32 length + bytes): the directory, the activation token, the arguments.
+// A token that is not usable is sent and read as empty.
 Result<std::string> encode_hand_over(const HandOver& message);
 // The payload length a frame announces; only the first kHandOverPrefix bytes are read.
 std::uint32_t announced_payload_length(std::string_view prefix);

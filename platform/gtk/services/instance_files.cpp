@@ -8,10 +8,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -24,7 +28,65 @@ namespace {
 // that a hung one does not keep the second launch around.
 constexpr int kHandOverTimeoutSeconds = 3;
 
+// A second copy that is turned away (no socket yet, a full backlog, dropped
+// before its acknowledgement) tries again for this long.
+constexpr auto kRetryFor = std::chrono::milliseconds(2000);
+
 std::string errno_text(int code) { return std::strerror(code); }
+
+enum class Attempt {
+  Acknowledged,
+  TurnedAway,  // worth another try
+  Unanswered,  // a hung or foreign listener: not worth one
+};
+
+Attempt try_hand_over(const std::filesystem::path& socket, std::string_view frame) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return Attempt::Unanswered;
+  // A full backlog holds connect() up to the send time-out: briefly, then
+  // the copy tries again.
+  timeval connect_timeout{0, 300'000};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &connect_timeout, sizeof connect_timeout);
+
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, socket.c_str(), socket.native().size());
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return Attempt::TurnedAway;
+  }
+  // Bounds send and the wait for the acknowledgement.
+  timeval timeout{kHandOverTimeoutSeconds, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  ucred peer{};
+  socklen_t peer_size = sizeof peer;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peer_size) != 0 || peer.uid != ::geteuid()) {
+    ::close(fd);
+    return Attempt::Unanswered;
+  }
+  std::size_t sent = 0;
+  while (sent < frame.size()) {
+    ssize_t n = ::send(fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+  auto outcome = Attempt::TurnedAway;
+  if (sent == frame.size()) {
+    char ack = 0;
+    ssize_t n;
+    while ((n = ::recv(fd, &ack, 1, 0)) < 0 && errno == EINTR) {
+    }
+    if (n == 1 && ack == kHandOverAck) {
+      outcome = Attempt::Acknowledged;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      outcome = Attempt::Unanswered;
+    }
+  }
+  ::close(fd);
+  return outcome;
+}
 
 Status ensure_private_folder(const std::filesystem::path& folder) {
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -79,34 +141,18 @@ Result<std::optional<int>> take_instance_lock(const std::filesystem::path& lock)
 }
 
 void send_hand_over(const std::filesystem::path& socket, std::string_view frame) {
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return;
-  // Bounds connect (a full backlog), send and the wait for the acknowledgement.
-  timeval timeout{kHandOverTimeoutSeconds, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, socket.c_str(), socket.native().size());
-  ucred peer{};
-  socklen_t peer_size = sizeof peer;
-  bool ours = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-              ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peer_size) == 0 &&
-              peer.uid == ::geteuid();
-  std::size_t sent = 0;
-  while (ours && sent < frame.size()) {
-    ssize_t n = ::send(fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    sent += static_cast<std::size_t>(n);
+  const auto give_up_at = std::chrono::steady_clock::now() + kRetryFor;
+  std::minstd_rand jitter(static_cast<std::uint32_t>(::getpid()));
+  auto pause = std::chrono::milliseconds(10);
+  for (;;) {
+    auto attempt = try_hand_over(socket, frame);
+    if (attempt != Attempt::TurnedAway) return;
+    // Spread out, so that many copies started at once do not come back together.
+    auto wait = pause / 2 + std::chrono::milliseconds(jitter() % (pause.count() + 1));
+    if (std::chrono::steady_clock::now() + wait >= give_up_at) return;
+    std::this_thread::sleep_for(wait);
+    pause = std::min(pause * 2, std::chrono::milliseconds(200));
   }
-  if (ours && sent == frame.size()) {
-    char ack = 0;
-    while (::recv(fd, &ack, 1, 0) < 0 && errno == EINTR) {
-    }
-  }
-  ::close(fd);
 }
 
 }  // namespace platform::gtk

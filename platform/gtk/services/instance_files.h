@@ -26,7 +26,9 @@ Result<InstanceFiles> instance_files(std::string_view identifier);
 Result<std::optional<int>> take_instance_lock(const std::filesystem::path& lock);
 
 // Sends a framed hand-over and waits a bounded time for the running copy's
-// acknowledgement. Nothing is reported: a second copy ends either way.
+// acknowledgement; tries again for up to two seconds while it is turned away
+// (no listener yet, a full backlog, closed without an acknowledgement).
+// Nothing is reported: a second copy ends either way.
 void send_hand_over(const std::filesystem::path& socket, std::string_view frame);
 
 }  // namespace platform::gtk

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -17,14 +18,15 @@ namespace {
 
 // A client that has not finished its hand-over by then is dropped.
 constexpr guint kClientTimeoutMs = 2000;
-// More simultaneous clients than a user can launch by hand; beyond it, refused.
-constexpr std::size_t kMaxClients = 16;
+// Clients read at the same time; a further one first makes room (make_room).
+constexpr std::size_t kMaxClients = 64;
 
 }  // namespace
 
 struct InstanceListener::Client {
   InstanceListener* owner = nullptr;
   int fd = -1;
+  std::uint64_t order = 0;  // of acceptance
   std::string received;
   guint read_watch = 0;
   guint timeout = 0;
@@ -74,7 +76,9 @@ InstanceListener::~InstanceListener() {
 }
 
 gboolean InstanceListener::on_incoming(gint, GIOCondition, gpointer self) {
-  static_cast<InstanceListener*>(self)->accept_clients();
+  auto& listener = *static_cast<InstanceListener*>(self);
+  listener.accept_clients();
+  listener.deliver_ready();
   return G_SOURCE_CONTINUE;
 }
 
@@ -89,22 +93,43 @@ void InstanceListener::accept_clients() {
     socklen_t size = sizeof peer;
     bool same_user = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
                      peer.uid == ::geteuid();
-    if (!same_user || clients_.size() >= kMaxClients) {
+    if (!same_user) {
       ::close(fd);
       continue;
     }
+    if (clients_.size() >= kMaxClients) make_room();
     auto client = std::make_unique<Client>();
     client->owner = this;
     client->fd = fd;
+    client->order = accepted_++;
     client->read_watch = g_unix_fd_add(fd, G_IO_IN, &InstanceListener::on_readable, client.get());
     client->timeout = g_timeout_add(kClientTimeoutMs, &InstanceListener::on_too_slow, client.get());
-    clients_.emplace(fd, std::move(client));
+    auto& added = *clients_.emplace(fd, std::move(client)).first->second;
+    // A second copy sends its message right after connecting: it is usually here already.
+    read_from(added);
   }
+}
+
+void InstanceListener::make_room() {
+  std::vector<int> fds;
+  for (const auto& [fd, client] : clients_) fds.push_back(fd);
+  for (int fd : fds) {
+    if (auto it = clients_.find(fd); it != clients_.end()) read_from(*it->second);
+  }
+  if (clients_.size() < kMaxClients) return;
+  auto oldest = clients_.begin();
+  for (auto it = clients_.begin(); it != clients_.end(); ++it) {
+    if (it->second->order < oldest->second->order) oldest = it;
+  }
+  // Without an acknowledgement the second copy tries again.
+  drop(oldest->first);
 }
 
 gboolean InstanceListener::on_readable(gint, GIOCondition, gpointer client) {
   auto& c = *static_cast<Client*>(client);
-  c.owner->read_from(c);
+  auto& listener = *c.owner;
+  listener.read_from(c);
+  listener.deliver_ready();
   return G_SOURCE_CONTINUE;  // drop() removes the watch when the client is done
 }
 
@@ -131,11 +156,21 @@ void InstanceListener::read_from(Client& client) {
     if (client.received.size() == kHandOverPrefix + length) break;
   }
   auto message = decode_hand_over_payload(std::string_view(client.received).substr(kHandOverPrefix));
-  if (message) ::send(client.fd, &kHandOverAck, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+  // A second copy that has given up already gets no acknowledgement, and its
+  // hand-over is not served: it may be trying again.
+  bool acknowledged = message && ::send(client.fd, &kHandOverAck, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1;
   drop(client.fd);
-  // After the client is gone: the receiver may nest a main loop that serves
-  // further hand-overs.
-  if (message) receiver_(std::move(*message));
+  if (acknowledged) ready_.push_back(std::move(*message));
+}
+
+void InstanceListener::deliver_ready() {
+  // After the clients are gone: the receiver may nest a main loop that
+  // serves further hand-overs, and this again.
+  while (!ready_.empty()) {
+    auto message = std::move(ready_.front());
+    ready_.pop_front();
+    receiver_(std::move(message));
+  }
 }
 
 void InstanceListener::drop(int fd) {

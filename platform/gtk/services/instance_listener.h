@@ -4,6 +4,8 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,8 +37,15 @@ class InstanceListener {
   static gboolean on_readable(gint fd, GIOCondition condition, gpointer client);
   static gboolean on_too_slow(gpointer client);
   void accept_clients();
+  // Before anyone is turned away: every client that has sent its whole
+  // message is served; then the one that has waited longest goes.
+  void make_room();
+  // Reads what the client has sent; a complete hand-over is acknowledged and
+  // queued, the client dropped.
   void read_from(Client& client);
   void drop(int fd);
+  // Runs the receiver for each queued hand-over, oldest first.
+  void deliver_ready();
 
   std::filesystem::path socket_;
   int lock_fd_;
@@ -44,6 +53,8 @@ class InstanceListener {
   guint listen_watch_ = 0;
   Receiver receiver_;
   std::map<int, std::unique_ptr<Client>> clients_;
+  std::uint64_t accepted_ = 0;
+  std::deque<HandOver> ready_;
 };
 
 }  // namespace platform::gtk

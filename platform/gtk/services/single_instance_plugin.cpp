@@ -9,6 +9,7 @@
 
 #include "instance_files.h"
 #include "instance_listener.h"
+#include "launch_activation.h"
 #include "platform/app.h"
 #include "platform/backend.h"
 #include "platform/os.h"
@@ -33,6 +34,7 @@ class SingleInstancePlugin final : public Plugin {
 
     auto listener = gtk::InstanceListener::listen(
         files->socket, **lock, [&app, callback = on_second_instance_](gtk::HandOver message) {
+          gtk::LaunchActivation activation(std::move(message.activation_token));
           receive_second_launch(app, callback, std::move(message.args), std::move(message.cwd));
         });
     if (!listener) return error(listener.error());
@@ -45,7 +47,8 @@ class SingleInstancePlugin final : public Plugin {
   // No window, no log line: whether or not a running copy took the hand-over,
   // this copy is done.
   [[noreturn]] static void hand_over_and_exit(const std::filesystem::path& socket) {
-    auto frame = gtk::encode_hand_over({os::process_arguments(), os::current_directory()});
+    auto frame = gtk::encode_hand_over(
+        {os::process_arguments(), os::current_directory(), gtk::launch_activation_token()});
     if (frame) gtk::send_hand_over(socket, *frame);
     ::_exit(0);
   }

@@ -7,6 +7,7 @@ add_library(brisca_platform_gtk_services STATIC
   ${CMAKE_CURRENT_LIST_DIR}/hand_over_message.cpp
   ${CMAKE_CURRENT_LIST_DIR}/instance_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/instance_listener.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/launch_activation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/single_instance_plugin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mimeapps_list.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scheme_registration.cpp

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform::gtk {
 namespace {
@@ -19,8 +20,9 @@ std::string text(const std::string& value) { return u32(static_cast<std::uint32_
 TEST(HandOverMessage, RoundTrips) {
   const HandOver cases[] = {
       {{"/usr/bin/brisca-directory"}, "/home/ann"},
-      {{"/usr/bin/brisca-directory", "brisca://freight-scout/directory"}, "/"},
-      {{"prog", "", "two words", "line\nbreak", "ünïcödé", std::string(1000, 'x')}, ""},
+      {{"/usr/bin/brisca-directory", "brisca://freight-scout/directory"}, "/", "openbox-1234-host-x_TIME5678"},
+      {{"prog", "", "two words", "line\nbreak", "ünïcödé", std::string(1000, 'x')}, "", "wl-token"},
+      {{"prog"}, "/", std::string(kMaxActivationToken, 't')},
   };
   for (const auto& message : cases) {
     auto frame = encode_hand_over(message);
@@ -31,6 +33,25 @@ TEST(HandOverMessage, RoundTrips) {
     ASSERT_TRUE(decoded) << decoded.error();
     EXPECT_EQ(decoded->args, message.args);
     EXPECT_EQ(decoded->cwd, message.cwd);
+    EXPECT_EQ(decoded->activation_token, message.activation_token);
+  }
+}
+
+TEST(HandOverMessage, AnUnusableActivationTokenIsDroppedAndTheRestKept) {
+  const std::string tokens[] = {
+      std::string(kMaxActivationToken + 1, 't'), "two words", "tab\there", "line\nbreak", "ünïcödé",
+      "del\x7f"};
+  for (const auto& token : tokens) {
+    SCOPED_TRACE(token);
+    auto decoded = decode_hand_over_payload(u32(3) + text("/") + text(token) + text("prog"));
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_EQ(decoded->activation_token, "");
+    EXPECT_EQ(decoded->args, std::vector<std::string>{"prog"});
+    auto frame = encode_hand_over({{"prog"}, "/", token});
+    ASSERT_TRUE(frame);
+    auto sent = decode_hand_over_payload(std::string_view(*frame).substr(kHandOverPrefix));
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->activation_token, "") << "a second copy sends no unusable token";
   }
 }
 
@@ -40,14 +61,15 @@ TEST(HandOverMessage, RefusesMalformedPayloads) {
     std::string payload;
   } cases[] = {
       {"empty", ""},
-      {"count cut short", u32(2).substr(0, 3)},
-      {"no program path", u32(1) + text("/")},
-      {"count beyond the bound", u32(kMaxHandOverArgs + 1) + text("/") + text("p")},
-      {"fewer texts than counted", u32(3) + text("/") + text("p")},
-      {"text longer than what follows", u32(2) + text("/") + u32(50) + "short"},
-      {"trailing byte", u32(2) + text("/") + text("p") + "x"},
-      {"NUL inside a text", u32(2) + text("/") + text(std::string("a\0b", 3))},
-      {"over the size cap", u32(2) + text("/") + text(std::string(kMaxHandOverPayload, 'x'))},
+      {"count cut short", u32(3).substr(0, 3)},
+      {"no program path", u32(2) + text("/") + text("")},
+      {"no token either", u32(1) + text("/")},
+      {"count beyond the bound", u32(kMaxHandOverArgs + 1) + text("/") + text("") + text("p")},
+      {"fewer texts than counted", u32(4) + text("/") + text("") + text("p")},
+      {"text longer than what follows", u32(3) + text("/") + text("") + u32(50) + "short"},
+      {"trailing byte", u32(3) + text("/") + text("") + text("p") + "x"},
+      {"NUL inside a text", u32(3) + text("/") + text("") + text(std::string("a\0b", 3))},
+      {"over the size cap", u32(3) + text("/") + text("") + text(std::string(kMaxHandOverPayload, 'x'))},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(decode_hand_over_payload(c.payload)) << c.what;
@@ -57,7 +79,7 @@ TEST(HandOverMessage, RefusesMalformedPayloads) {
 TEST(HandOverMessage, RefusesWhatTheRunningCopyWouldDrop) {
   EXPECT_FALSE(encode_hand_over({{}, "/"}));
   EXPECT_FALSE(encode_hand_over({{"prog", std::string(kMaxHandOverPayload, 'x')}, "/"}));
-  EXPECT_FALSE(encode_hand_over({std::vector<std::string>(kMaxHandOverArgs, "a"), "/"}));
+  EXPECT_FALSE(encode_hand_over({std::vector<std::string>(kMaxHandOverArgs - 1, "a"), "/"}));
 }
 
 }  // namespace

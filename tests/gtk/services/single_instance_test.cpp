@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -228,7 +229,8 @@ TEST_F(SingleInstance, DropsMalformedHandOversAndKeepsServing) {
       {"oversized length", std::string("\xff\xff\xff\xff", 4) + "abc"},
       {"length just over the cap", frame(std::string(platform::gtk::kMaxHandOverPayload + 1, 'x'))},
       {"garbage payload", frame("\x01\x02\x03")},
-      {"more bytes than announced", frame(std::string("\x02\0\0\0\x01\0\0\0/\x01\0\0\0p", 14)) + "extra"},
+      {"more bytes than announced",
+       frame(std::string("\x03\0\0\0\x01\0\0\0/\0\0\0\0\x01\0\0\0p", 18)) + "extra"},
   };
   for (const auto& c : cases) {
     int fd = connect_raw();
@@ -245,6 +247,95 @@ TEST_F(SingleInstance, DropsMalformedHandOversAndKeepsServing) {
   EXPECT_EQ(received_[0].args.back(), "after the bad ones");
   EXPECT_TRUE(iterate_until([&] { return closed_by_peer(slow); }));
   ::close(slow);
+}
+
+// Second copies started at once, each with its own argument; counts those
+// that ended with code 0.
+struct Storm {
+  int exited_zero = 0;
+  int ended = 0;
+};
+
+void start_second_copies(SingleInstance& test, Storm& storm, int count, const std::string& tag) {
+  std::string probe = probe_path();
+  std::string runtime = "XDG_RUNTIME_DIR=" + test.runtime_.string();
+  std::string identifier = std::string("BRISCA_PROBE_IDENTIFIER=") + kIdentifier;
+  for (int i = 0; i < count; ++i) {
+    std::string arg = tag + std::to_string(i);
+    const char* argv[] = {probe.c_str(), arg.c_str(), nullptr};
+    const char* envp[] = {"BRISCA_PROBE=instance", runtime.c_str(), identifier.c_str(), nullptr};
+    GPid pid = 0;
+    ASSERT_TRUE(g_spawn_async(nullptr, const_cast<char**>(argv), const_cast<char**>(envp),
+                              G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, nullptr));
+    g_child_watch_add(
+        pid,
+        [](GPid pid, gint status, gpointer data) {
+          auto& storm = *static_cast<Storm*>(data);
+          ++storm.ended;
+          if (WIFEXITED(status) && WEXITSTATUS(status) == 0) ++storm.exited_zero;
+          g_spawn_close_pid(pid);
+        },
+        &storm);
+  }
+}
+
+TEST_F(SingleInstance, EverySecondCopyOfAStormIsHandedOverOnce) {
+  become_running_copy();
+  constexpr int kCopies = 200;
+  Storm storm;
+  start_second_copies(*this, storm, kCopies, "storm-");
+  ASSERT_TRUE(iterate_until([&] { return storm.ended == kCopies; }, std::chrono::seconds(60)));
+  EXPECT_EQ(storm.exited_zero, kCopies);
+  std::set<std::string> handed_over;
+  for (const auto& r : received_) handed_over.insert(r.args.back());
+  EXPECT_EQ(received_.size(), static_cast<std::size_t>(kCopies)) << "each once";
+  EXPECT_EQ(handed_over.size(), static_cast<std::size_t>(kCopies));
+}
+
+TEST_F(SingleInstance, SecondCopyTriesAgainUntilTheRunningCopyListens) {
+  // The running copy holds its lock but does not listen yet.
+  std::filesystem::create_directories(instance_folder());
+  std::filesystem::permissions(instance_folder(), std::filesystem::perms::owner_all);
+  int lock = ::open((instance_folder() / "instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+  Storm storm;
+  start_second_copies(*this, storm, 1, "early-");
+  iterate_until([] { return false; }, std::chrono::milliseconds(400));
+  ::close(lock);
+  become_running_copy();
+  ASSERT_TRUE(iterate_until([&] { return storm.ended == 1; }));
+  EXPECT_EQ(storm.exited_zero, 1);
+  ASSERT_EQ(received_.size(), 1u);
+  EXPECT_EQ(received_[0].args.back(), "early-0");
+}
+
+// Raw clients that send their whole hand-over before the running copy gets
+// to them, more than it reads at one time, behind slow ones that never finish.
+TEST_F(SingleInstance, SlowClientsDoNotLockOutWholeHandOvers) {
+  become_running_copy();
+  std::vector<int> slow;
+  for (int i = 0; i < 80; ++i) {
+    slow.push_back(connect_raw());
+    ASSERT_EQ(::send(slow.back(), "\x40\0", 2, MSG_NOSIGNAL), 2);
+  }
+  iterate_until([] { return false; }, std::chrono::milliseconds(200));
+
+  std::vector<int> whole;
+  for (int i = 0; i < 100; ++i) {
+    auto frame = platform::gtk::encode_hand_over({{"prog", "whole-" + std::to_string(i)}, "/"});
+    ASSERT_TRUE(frame);
+    whole.push_back(connect_raw());
+    ASSERT_EQ(::send(whole.back(), frame->data(), frame->size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(frame->size()));
+  }
+  ASSERT_TRUE(iterate_until([&] { return received_.size() == whole.size(); }));
+  for (int fd : whole) {
+    char ack = 0;
+    EXPECT_EQ(::recv(fd, &ack, 1, MSG_DONTWAIT), 1);
+    EXPECT_EQ(ack, platform::gtk::kHandOverAck);
+    ::close(fd);
+  }
+  for (int fd : slow) ::close(fd);
 }
 
 TEST_F(SingleInstance, RefusesAnotherUser) {

@@ -1,0 +1,28 @@
+// The freedesktop launch protocols' activation token, handed from a second
+// copy to the running one, so the running copy may raise its window where a
+// window manager prevents focus stealing (as GtkApplication does).
+#pragma once
+
+#include <string>
+
+namespace platform::gtk {
+
+// This process's token from its launcher: XDG_ACTIVATION_TOKEN (Wayland),
+// else DESKTOP_STARTUP_ID (X11); empty when it has none.
+std::string launch_activation_token();
+
+// While it lives, window focus requests on the default display carry the
+// token; at its end the launch is reported complete. An empty token, or no
+// display, changes nothing.
+class LaunchActivation {
+ public:
+  explicit LaunchActivation(std::string token);
+  ~LaunchActivation();
+  LaunchActivation(const LaunchActivation&) = delete;
+  LaunchActivation& operator=(const LaunchActivation&) = delete;
+
+ private:
+  std::string token_;
+};
+
+}  // namespace platform::gtk
