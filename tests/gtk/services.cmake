@@ -6,6 +6,7 @@ set(services_test_dir ${CMAKE_CURRENT_LIST_DIR}/services)
 add_library(brisca_services_test_support STATIC
   ${services_test_dir}/test_process.cpp
   ${services_test_dir}/desktop_handlers.cpp
+  ${services_test_dir}/display_startup_id.cpp
 )
 target_include_directories(brisca_services_test_support PUBLIC ${services_test_dir})
 target_link_libraries(brisca_services_test_support PUBLIC brisca_platform_gtk_services)

@@ -7,8 +7,9 @@
 
 namespace platform::gtk {
 
-// This process's token from its launcher: XDG_ACTIVATION_TOKEN (Wayland),
-// else DESKTOP_STARTUP_ID (X11); empty when it has none.
+// This process's token from its launcher, as it was started:
+// XDG_ACTIVATION_TOKEN (Wayland), else DESKTOP_STARTUP_ID (X11); empty when
+// it has none.
 std::string launch_activation_token();
 
 // While it lives, window focus requests on the default display carry the

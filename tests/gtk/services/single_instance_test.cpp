@@ -2,6 +2,7 @@
 // default main context); second copies are real processes of the probe.
 #include <gtest/gtest.h>
 #include <glib.h>
+#include <gtk/gtk.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "display_startup_id.h"
 #include "hand_over_message.h"
 #include "platform/backend.h"
 #include "service_test_app.h"
@@ -24,6 +26,7 @@
 
 namespace {
 
+using brisca::test::display_startup_id;
 using brisca::test::fresh_folder;
 using brisca::test::iterate_until;
 using brisca::test::probe_path;
@@ -36,7 +39,9 @@ struct Received {
   std::vector<std::string> args;
   std::string cwd;
   int main_loop_depth = 0;
+  std::string display_startup_id;  // what a focus request would carry
 };
+
 
 class SingleInstance : public ::testing::Test {
  protected:
@@ -56,7 +61,7 @@ class SingleInstance : public ::testing::Test {
     auto started = platform::single_instance_plugin([this](platform::App&, std::vector<std::string> args,
                                                            std::string cwd) {
                      events_.push_back("second launch");
-                     received_.push_back({std::move(args), std::move(cwd), g_main_depth()});
+                     received_.push_back({std::move(args), std::move(cwd), g_main_depth(), display_startup_id()});
                    })->start(*app_);
     ASSERT_TRUE(started) << started.error();
     ASSERT_TRUE(platform::deep_link_plugin()->start(*app_));
@@ -256,16 +261,19 @@ struct Storm {
   int ended = 0;
 };
 
-void start_second_copies(SingleInstance& test, Storm& storm, int count, const std::string& tag) {
+void start_second_copies(SingleInstance& test, Storm& storm, int count, const std::string& tag,
+                         const std::vector<std::string>& extra_env = {}) {
   std::string probe = probe_path();
   std::string runtime = "XDG_RUNTIME_DIR=" + test.runtime_.string();
   std::string identifier = std::string("BRISCA_PROBE_IDENTIFIER=") + kIdentifier;
+  std::vector<const char*> envp{"BRISCA_PROBE=instance", runtime.c_str(), identifier.c_str()};
+  for (const auto& entry : extra_env) envp.push_back(entry.c_str());
+  envp.push_back(nullptr);
   for (int i = 0; i < count; ++i) {
     std::string arg = tag + std::to_string(i);
     const char* argv[] = {probe.c_str(), arg.c_str(), nullptr};
-    const char* envp[] = {"BRISCA_PROBE=instance", runtime.c_str(), identifier.c_str(), nullptr};
     GPid pid = 0;
-    ASSERT_TRUE(g_spawn_async(nullptr, const_cast<char**>(argv), const_cast<char**>(envp),
+    ASSERT_TRUE(g_spawn_async(nullptr, const_cast<char**>(argv), const_cast<char**>(envp.data()),
                               G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, nullptr));
     g_child_watch_add(
         pid,
@@ -307,6 +315,31 @@ TEST_F(SingleInstance, SecondCopyTriesAgainUntilTheRunningCopyListens) {
   EXPECT_EQ(storm.exited_zero, 1);
   ASSERT_EQ(received_.size(), 1u);
   EXPECT_EQ(received_[0].args.back(), "early-0");
+}
+
+TEST_F(SingleInstance, FocusRequestsOfAHandOverCarryTheSecondCopysStartupId) {
+  ASSERT_TRUE(gtk_init_check());
+  become_running_copy();
+  const struct {
+    std::vector<std::string> env;
+    std::string startup_id;
+  } cases[] = {
+      {{"DESKTOP_STARTUP_ID=launcher-42-host-brisca_TIME1234"}, "launcher-42-host-brisca_TIME1234"},
+      {{"XDG_ACTIVATION_TOKEN=wayland-token", "DESKTOP_STARTUP_ID=x11-id_TIME1"}, "wayland-token"},
+      {{"DESKTOP_STARTUP_ID=has a blank"}, ""},
+      {{"DESKTOP_STARTUP_ID=" + std::string(platform::gtk::kMaxActivationToken + 1, 'x')}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.env.back());
+    brisca::test::clear_display_startup_id();
+    received_.clear();
+    Storm storm;
+    start_second_copies(*this, storm, 1, "token-", c.env);
+    ASSERT_TRUE(iterate_until([&] { return storm.ended == 1 && received_.size() == 1; }));
+    EXPECT_EQ(storm.exited_zero, 1);
+    EXPECT_EQ(received_[0].args.back(), "token-0") << "a bad token costs nothing else";
+    EXPECT_EQ(received_[0].display_startup_id, c.startup_id);
+  }
 }
 
 // Raw clients that send their whole hand-over before the running copy gets
