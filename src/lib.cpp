@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "context/shell_context.h"
-#include "links.h"
+#include "deep_links.h"
 #include "navigation.h"
 #include "notify.h"
 #include "platform/backend.h"

@@ -1,6 +1,6 @@
-// Links of the shell's own scheme: Directory links that open a route window,
-// transport-management links handed to the browser, the listener for links
-// that arrive at run time and the launch links read at start.
+// Links of the shell's own scheme, read and checked: Directory links that
+// give a route window's route, transport-management links that give an
+// address on the transport-management origin. Pure: no window, no log line.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,6 @@
 
 #include <brisca/build_config.h>
 
-#include "platform/app.h"
 #include "url/url.h"
 #include "windows.h"
 
@@ -38,18 +37,5 @@ std::optional<std::vector<url::Url>> read_deep_link_announcement(std::string_vie
 // Where a transport-management link leads on TMS_ORIGIN, or the message that
 // refuses it. Everything forward_tms_link checks before the throttle.
 std::expected<url::Url, std::string> tms_link_target(std::string_view link);
-
-// Hands a transport-management link to the default browser, under the
-// shared external-open throttle; every refusal is a warning line.
-void forward_tms_link(platform::App& app, std::string_view link);
-
-// The listener of the deep-link service's new-link announcement.
-void on_deep_link_urls(platform::App& app, std::string_view payload);
-
-// The deep-link part of the setup hook: registers the schemes, installs the
-// listener, reads the launch links and chooses the first route from them;
-// every launch link that is no valid Directory link is forwarded at once.
-// An error only when the launch links cannot be read.
-platform::Result<std::optional<windows::WindowRoute>> set_up_deep_links(platform::App& app);
 
 }  // namespace brisca::links

@@ -3,7 +3,7 @@
 
 #include <brisca/build_config.h>
 
-#include "links.h"
+#include "deep_links.h"
 #include "navigation.h"
 #include "shell_fixture.h"
 #include "url/form_urlencoded.h"
