@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -77,6 +78,15 @@ Status write_if_changed(const std::filesystem::path& path, std::string_view text
 }  // namespace
 
 std::string desktop_exec_argument(std::string_view argument) {
+  // A plain path stays unquoted: launchers with a simple Exec parser (such as
+  // xdg-open's generic one) then find the program too.
+  auto plain = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("/._+-,:@").find(c) != std::string_view::npos;
+  };
+  if (!argument.empty() && std::all_of(argument.begin(), argument.end(), plain)) {
+    return std::string(argument);
+  }
   // Inside double quotes, ", `, $ and \ take a backslash; % is doubled as a
   // field code would be read otherwise. The value escapes come on top.
   std::string quoted = "\"";

@@ -19,7 +19,8 @@ struct SchemeRegistration {
   std::filesystem::path config_home;  // $XDG_CONFIG_HOME
 };
 
-// One argument of a desktop entry's Exec key, quoted and escaped.
+// One argument of a desktop entry's Exec key: as it is when it holds only
+// plain path characters, else quoted and escaped.
 std::string desktop_exec_argument(std::string_view argument);
 std::string desktop_entry_text(const SchemeRegistration& registration);
 

@@ -2,6 +2,8 @@
 // holds a flock()ed lock file and listens on a Unix socket beside it; a later
 // copy finds the lock taken, hands its arguments and working directory over
 // and ends with exit code 0, before any other service starts.
+#define G_LOG_DOMAIN "brisca-single-instance"
+#include <glib.h>
 #include <unistd.h>
 
 #include <memory>
@@ -34,6 +36,9 @@ class SingleInstancePlugin final : public Plugin {
 
     auto listener = gtk::InstanceListener::listen(
         files->socket, **lock, [&app, callback = on_second_instance_](gtk::HandOver message) {
+          // GLib's own debug switch (G_MESSAGES_DEBUG=brisca-single-instance)
+          // shows each hand-over; the program's log level is not involved.
+          g_debug("hand-over received with %zu arguments", message.args.size());
           gtk::LaunchActivation activation(std::move(message.activation_token));
           receive_second_launch(app, callback, std::move(message.args), std::move(message.cwd));
         });

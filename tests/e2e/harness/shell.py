@@ -11,11 +11,12 @@ from . import config
 class Shell:
     """One running copy; ended, with everything it started, by stop()."""
 
-    def __init__(self, *args: str, cwd: Path | None = None):
+    def __init__(self, *args: str, cwd: Path | None = None, env: dict[str, str] | None = None):
         self.output = config.artifacts() / f"stdout-{int(time.time() * 1000)}.txt"
         self._out = open(self.output, "wb")
         self.process = subprocess.Popen([config.program(), *args], cwd=cwd, stdout=self._out,
-                                        stderr=subprocess.STDOUT, start_new_session=True)
+                                        stderr=subprocess.STDOUT, start_new_session=True,
+                                        env={**os.environ, **(env or {})})
 
     def running(self) -> bool:
         return self.process.poll() is None

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "desktop_handlers.h"
+#include "scheme_registration.h"
 #include "test_process.h"
 
 namespace {
@@ -60,7 +61,9 @@ TEST(DeepLinkRegistration, AnOpenedLinkStartsTheRegisteredProgram) {
   ASSERT_EQ(registered.out, "ok\n");
 
   auto entry = brisca::test::read_file(desktop.data_home() / "applications/com.briscatms.freightscout.desktop");
-  EXPECT_NE(entry.find("Exec=\"" + probe_path() + "\" %u\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("Exec=" + platform::gtk::desktop_exec_argument(probe_path()) + " %u\n"),
+            std::string::npos)
+      << entry;
   EXPECT_NE(entry.find("MimeType=x-scheme-handler/brisca;\n"), std::string::npos) << entry;
 
   brisca::test::ProcessLaunch gio_open;

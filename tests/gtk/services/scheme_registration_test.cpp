@@ -19,7 +19,11 @@ TEST(DesktopExecArgument, QuotesAndEscapes) {
     const char* path;
     const char* exec;
   } cases[] = {
-      {"/usr/bin/brisca-directory", R"("/usr/bin/brisca-directory")"},
+      {"/usr/bin/brisca-directory", "/usr/bin/brisca-directory"},
+      {"/opt/brisca_2.1/bin/brisca-directory", "/opt/brisca_2.1/bin/brisca-directory"},
+      {"/opt/brisca;rm/brisca", R"("/opt/brisca;rm/brisca")"},
+      {"/opt/~ann/brisca", R"("/opt/~ann/brisca")"},
+      {"/opt/a=b/brisca", R"("/opt/a=b/brisca")"},
       {"/opt/My Apps/brisca", R"("/opt/My Apps/brisca")"},
       // The quoting rule gives \" \` \$ \\, the value escape doubles each backslash.
       {R"(/a"b`c$d\e)", R"("/a\\"b\\`c\\$d\\\\e")"},
@@ -46,7 +50,7 @@ TEST_F(SchemeRegistrationFiles, WritesTheEntryAndTheDefaultsKeepingOtherDefaults
 
   EXPECT_EQ(read_file(entry()),
             "[Desktop Entry]\nType=Application\nName=Example Links\n"
-            "Exec=\"/opt/example/bin/example\" %u\nTerminal=false\nNoDisplay=true\n"
+            "Exec=/opt/example/bin/example %u\nTerminal=false\nNoDisplay=true\n"
             "MimeType=x-scheme-handler/brisca;x-scheme-handler/brisca-dev;\n");
   EXPECT_EQ(read_file(list()),
             "[Default Applications]\ntext/html=firefox.desktop\n"
