@@ -20,13 +20,17 @@ namespace {
 constexpr guint kClientTimeoutMs = 2000;
 // Clients read at the same time; a further one first makes room (make_room).
 constexpr std::size_t kMaxClients = 64;
+// A client connected for this long without a whole hand-over may give its
+// place to a new one; younger ones keep theirs and newcomers wait in the backlog.
+constexpr gint64 kEvictAfterUs = 500'000;
+constexpr guint kResumeAfterMs = 500;
 
 }  // namespace
 
 struct InstanceListener::Client {
   InstanceListener* owner = nullptr;
   int fd = -1;
-  std::uint64_t order = 0;  // of acceptance
+  gint64 accepted_at = 0;  // monotonic, microseconds
   std::string received;
   guint read_watch = 0;
   guint timeout = 0;
@@ -68,8 +72,10 @@ InstanceListener::InstanceListener(std::filesystem::path socket, int lock_fd, in
 }
 
 InstanceListener::~InstanceListener() {
+  closing_ = true;
+  if (listen_watch_ != 0) g_source_remove(listen_watch_);
+  if (resume_timer_ != 0) g_source_remove(resume_timer_);
   while (!clients_.empty()) drop(clients_.begin()->first);
-  g_source_remove(listen_watch_);
   ::unlink(socket_.c_str());
   ::close(listen_fd_);
   ::close(lock_fd_);  // releases the election lock
@@ -84,6 +90,10 @@ gboolean InstanceListener::on_incoming(gint, GIOCondition, gpointer self) {
 
 void InstanceListener::accept_clients() {
   for (;;) {
+    if (clients_.size() >= kMaxClients && !make_room()) {
+      pause_accepting();
+      return;
+    }
     int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR) continue;
@@ -97,11 +107,10 @@ void InstanceListener::accept_clients() {
       ::close(fd);
       continue;
     }
-    if (clients_.size() >= kMaxClients) make_room();
     auto client = std::make_unique<Client>();
     client->owner = this;
     client->fd = fd;
-    client->order = accepted_++;
+    client->accepted_at = g_get_monotonic_time();
     client->read_watch = g_unix_fd_add(fd, G_IO_IN, &InstanceListener::on_readable, client.get());
     client->timeout = g_timeout_add(kClientTimeoutMs, &InstanceListener::on_too_slow, client.get());
     auto& added = *clients_.emplace(fd, std::move(client)).first->second;
@@ -110,19 +119,41 @@ void InstanceListener::accept_clients() {
   }
 }
 
-void InstanceListener::make_room() {
+bool InstanceListener::make_room() {
   std::vector<int> fds;
   for (const auto& [fd, client] : clients_) fds.push_back(fd);
   for (int fd : fds) {
     if (auto it = clients_.find(fd); it != clients_.end()) read_from(*it->second);
   }
-  if (clients_.size() < kMaxClients) return;
+  if (clients_.size() < kMaxClients) return true;
   auto oldest = clients_.begin();
   for (auto it = clients_.begin(); it != clients_.end(); ++it) {
-    if (it->second->order < oldest->second->order) oldest = it;
+    if (it->second->accepted_at < oldest->second->accepted_at) oldest = it;
   }
+  if (g_get_monotonic_time() - oldest->second->accepted_at < kEvictAfterUs) return false;
   // Without an acknowledgement the second copy tries again.
   drop(oldest->first);
+  return true;
+}
+
+void InstanceListener::pause_accepting() {
+  if (listen_watch_ != 0) g_source_remove(listen_watch_);
+  listen_watch_ = 0;
+  if (resume_timer_ == 0) resume_timer_ = g_timeout_add(kResumeAfterMs, &InstanceListener::on_resume, this);
+}
+
+void InstanceListener::resume_accepting() {
+  if (closing_ || listen_watch_ != 0) return;
+  if (resume_timer_ != 0) g_source_remove(resume_timer_);
+  resume_timer_ = 0;
+  listen_watch_ = g_unix_fd_add(listen_fd_, G_IO_IN, &InstanceListener::on_incoming, this);
+}
+
+gboolean InstanceListener::on_resume(gpointer self) {
+  auto& listener = *static_cast<InstanceListener*>(self);
+  listener.resume_timer_ = 0;  // this source ends with the return below
+  listener.resume_accepting();
+  return G_SOURCE_REMOVE;
 }
 
 gboolean InstanceListener::on_readable(gint, GIOCondition, gpointer client) {
@@ -181,6 +212,7 @@ void InstanceListener::drop(int fd) {
   if (client.timeout != 0) g_source_remove(client.timeout);
   ::close(client.fd);
   clients_.erase(it);
+  resume_accepting();
 }
 
 }  // namespace platform::gtk

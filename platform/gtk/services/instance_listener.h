@@ -4,7 +4,6 @@
 #pragma once
 
 #include <filesystem>
-#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -37,9 +36,14 @@ class InstanceListener {
   static gboolean on_readable(gint fd, GIOCondition condition, gpointer client);
   static gboolean on_too_slow(gpointer client);
   void accept_clients();
-  // Before anyone is turned away: every client that has sent its whole
-  // message is served; then the one that has waited longest goes.
-  void make_room();
+  // A free place for one more client: every client that has sent its whole
+  // message is served first; then the one that has waited longest goes, if
+  // it has waited long. False when every place is still rightly taken.
+  bool make_room();
+  // New connections wait in the backlog until a place frees or a while has passed.
+  void pause_accepting();
+  void resume_accepting();
+  static gboolean on_resume(gpointer self);
   // Reads what the client has sent; a complete hand-over is acknowledged and
   // queued, the client dropped.
   void read_from(Client& client);
@@ -53,7 +57,8 @@ class InstanceListener {
   guint listen_watch_ = 0;
   Receiver receiver_;
   std::map<int, std::unique_ptr<Client>> clients_;
-  std::uint64_t accepted_ = 0;
+  guint resume_timer_ = 0;
+  bool closing_ = false;
   std::deque<HandOver> ready_;
 };
 

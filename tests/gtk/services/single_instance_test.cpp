@@ -13,7 +13,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
+#include <spawn.h>
+#include <thread>
 #include <set>
 #include <string>
 #include <vector>
@@ -254,45 +257,48 @@ TEST_F(SingleInstance, DropsMalformedHandOversAndKeepsServing) {
   ::close(slow);
 }
 
-// Second copies started at once, each with its own argument; counts those
-// that ended with code 0.
-struct Storm {
-  int exited_zero = 0;
-  int ended = 0;
-};
-
-void start_second_copies(SingleInstance& test, Storm& storm, int count, const std::string& tag,
-                         const std::vector<std::string>& extra_env = {}) {
-  std::string probe = probe_path();
-  std::string runtime = "XDG_RUNTIME_DIR=" + test.runtime_.string();
-  std::string identifier = std::string("BRISCA_PROBE_IDENTIFIER=") + kIdentifier;
-  std::vector<const char*> envp{"BRISCA_PROBE=instance", runtime.c_str(), identifier.c_str()};
-  for (const auto& entry : extra_env) envp.push_back(entry.c_str());
-  envp.push_back(nullptr);
-  for (int i = 0; i < count; ++i) {
-    std::string arg = tag + std::to_string(i);
-    const char* argv[] = {probe.c_str(), arg.c_str(), nullptr};
-    GPid pid = 0;
-    ASSERT_TRUE(g_spawn_async(nullptr, const_cast<char**>(argv), const_cast<char**>(envp.data()),
-                              G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, nullptr));
-    g_child_watch_add(
-        pid,
-        [](GPid pid, gint status, gpointer data) {
-          auto& storm = *static_cast<Storm*>(data);
-          ++storm.ended;
-          if (WIFEXITED(status) && WEXITSTATUS(status) == 0) ++storm.exited_zero;
-          g_spawn_close_pid(pid);
-        },
-        &storm);
+// Second copies started at once, each with its own argument, by a thread of
+// their own, so this process (the running copy) keeps serving its main loop
+// meanwhile; counts those that ended with code 0.
+class Storm {
+ public:
+  Storm(const SingleInstance& test, int count, const std::string& tag, std::vector<std::string> extra_env = {}) {
+    std::vector<std::string> env{"BRISCA_PROBE=instance", "XDG_RUNTIME_DIR=" + test.runtime_.string(),
+                                 std::string("BRISCA_PROBE_IDENTIFIER=") + kIdentifier};
+    env.insert(env.end(), extra_env.begin(), extra_env.end());
+    std::vector<std::vector<std::string>> argvs;
+    for (int i = 0; i < count; ++i) argvs.push_back({probe_path(), tag + std::to_string(i)});
+    thread_ = std::thread([this, env = std::move(env), argvs = std::move(argvs)] {
+      std::vector<char*> envp;
+      for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+      envp.push_back(nullptr);
+      std::vector<pid_t> pids;
+      for (const auto& argv : argvs) {
+        char* args[] = {const_cast<char*>(argv[0].c_str()), const_cast<char*>(argv[1].c_str()), nullptr};
+        pid_t pid = 0;
+        if (::posix_spawn(&pid, args[0], nullptr, nullptr, args, envp.data()) == 0) pids.push_back(pid);
+      }
+      for (pid_t pid : pids) {
+        int status = 0;
+        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) ++exited_zero;
+      }
+      ended = true;
+    });
   }
-}
+  ~Storm() { thread_.join(); }
+
+  std::atomic<int> exited_zero{0};
+  std::atomic<bool> ended{false};
+
+ private:
+  std::thread thread_;
+};
 
 TEST_F(SingleInstance, EverySecondCopyOfAStormIsHandedOverOnce) {
   become_running_copy();
   constexpr int kCopies = 200;
-  Storm storm;
-  start_second_copies(*this, storm, kCopies, "storm-");
-  ASSERT_TRUE(iterate_until([&] { return storm.ended == kCopies; }, std::chrono::seconds(60)));
+  Storm storm(*this, kCopies, "storm-");
+  ASSERT_TRUE(iterate_until([&] { return storm.ended.load(); }, std::chrono::seconds(60)));
   EXPECT_EQ(storm.exited_zero, kCopies);
   std::set<std::string> handed_over;
   for (const auto& r : received_) handed_over.insert(r.args.back());
@@ -306,12 +312,11 @@ TEST_F(SingleInstance, SecondCopyTriesAgainUntilTheRunningCopyListens) {
   std::filesystem::permissions(instance_folder(), std::filesystem::perms::owner_all);
   int lock = ::open((instance_folder() / "instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
-  Storm storm;
-  start_second_copies(*this, storm, 1, "early-");
+  Storm storm(*this, 1, "early-");
   iterate_until([] { return false; }, std::chrono::milliseconds(400));
   ::close(lock);
   become_running_copy();
-  ASSERT_TRUE(iterate_until([&] { return storm.ended == 1; }));
+  ASSERT_TRUE(iterate_until([&] { return storm.ended.load(); }));
   EXPECT_EQ(storm.exited_zero, 1);
   ASSERT_EQ(received_.size(), 1u);
   EXPECT_EQ(received_[0].args.back(), "early-0");
@@ -333,9 +338,8 @@ TEST_F(SingleInstance, FocusRequestsOfAHandOverCarryTheSecondCopysStartupId) {
     SCOPED_TRACE(c.env.back());
     brisca::test::clear_display_startup_id();
     received_.clear();
-    Storm storm;
-    start_second_copies(*this, storm, 1, "token-", c.env);
-    ASSERT_TRUE(iterate_until([&] { return storm.ended == 1 && received_.size() == 1; }));
+    Storm storm(*this, 1, "token-", c.env);
+    ASSERT_TRUE(iterate_until([&] { return storm.ended && received_.size() == 1; }));
     EXPECT_EQ(storm.exited_zero, 1);
     EXPECT_EQ(received_[0].args.back(), "token-0") << "a bad token costs nothing else";
     EXPECT_EQ(received_[0].display_startup_id, c.startup_id);
