@@ -2,8 +2,10 @@
 
 #include <utility>
 
+#include "commands.h"
 #include "context/shell_context.h"
 #include "deep_links.h"
+#include "menu.h"
 #include "navigation.h"
 #include "notify.h"
 #include "platform/backend.h"
@@ -52,7 +54,9 @@ void run() {
 }
 
 platform::Status setup_shell(platform::App& app) {
-  // Steps 1-2: the application menu and its listener go here.
+  if (auto built = menu::build_menu(app); !built) return built;
+  app.on_menu_event(menu::on_menu_event);
+
   // The deep links: scheme registration, listener, launch links and the
   // first route they choose.
   auto first_route = links::set_up_deep_links(app);
@@ -64,8 +68,15 @@ platform::Status setup_shell(platform::App& app) {
   return {};
 }
 
-bool handle_native_command(platform::Invoke&) {
-  // The native commands plug in here; until then every command is declined.
+bool handle_native_command(platform::Invoke& invoke) {
+  if (invoke.command == "native_info") {
+    commands::native_info(invoke);
+    return true;
+  }
+  if (invoke.command == "native_notify") {
+    commands::native_notify(invoke);
+    return true;
+  }
   return false;
 }
 

@@ -1,5 +1,6 @@
 #include "windows.h"
 
+#include "bridge.h"
 #include "config.h"
 #include "platform/fatal.h"
 #include "platform/log.h"
@@ -53,6 +54,7 @@ platform::WindowSettings new_window_settings(const WindowRoute& route) {
   platform::WindowSettings settings;
   settings.label = label;
   settings.start_address = window_url(route.route);
+  settings.main_frame_init_scripts = {bridge::bridge_script_for(shell_origin())};
   settings.title = window_title(route.window);
   settings.inner_size = {1280, 860};
   settings.min_inner_size = platform::LogicalSize{390, 640};

@@ -80,22 +80,29 @@ Result<std::shared_ptr<Window>> TestApp::create_window(WindowSettings settings) 
 }
 
 Result<Menu> TestApp::default_menu() {
+  menu_values_.push_back("default menu");
   if (auto& failure = environment().default_menu_error) return error(*failure);
   return platform::default_menu(context_.package);
 }
 
 Result<MenuItem> TestApp::menu_item(std::string id, std::string text, bool enabled,
                                     std::string_view accelerator) {
-  if (auto& failure = environment().menu_item_error) return error(*failure);
+  menu_values_.push_back("item " + id);
+  auto& env = environment();
+  if (env.menu_item_error && (!env.failing_menu_item || *env.failing_menu_item == id)) {
+    return error(*env.menu_item_error);
+  }
   return MenuItem{std::move(id), std::move(text), enabled, parse_accelerator(accelerator)};
 }
 
 Result<Submenu> TestApp::submenu(std::string text, bool enabled, std::vector<MenuEntry> items) {
+  menu_values_.push_back("submenu " + text);
   if (auto& failure = environment().submenu_error) return error(*failure);
   return Submenu{submenu_id(text), std::move(text), enabled, std::move(items)};
 }
 
 Status TestApp::append(Menu& menu, MenuEntry entry) {
+  if (auto& failure = environment().append_error) return error(*failure);
   auto* submenu = std::get_if<Submenu>(&entry);
   if (!submenu) return error("only a submenu can be a top-level menu entry");
   menu.entries.push_back(std::move(*submenu));

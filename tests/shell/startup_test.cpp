@@ -55,7 +55,8 @@ TEST_F(StartupTest, StartsEveryPluginService) {
 TEST_F(StartupTest, WithoutALaunchLinkTheDirectoryWindowOpensOnTheDefaultRoute) {
   auto& app = start();
   EXPECT_THAT(app.effects(),
-              ElementsAre("register scheme brisca", "create main " + START_PAGE + "?path=%2Fdashboard%2Fcarriers%3Fview%3Dfind",
+              ElementsAre("set menu", "register scheme brisca",
+                          "create main " + START_PAGE + "?path=%2Fdashboard%2Fcarriers%3Fview%3Dfind",
                           "unminimize main", "show main", "focus main"));
   EXPECT_EQ(app.windows_created(), 1u);
 }

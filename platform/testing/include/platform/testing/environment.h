@@ -20,7 +20,10 @@ struct Environment {
   std::optional<std::string> launch_links_error;
   std::optional<std::string> default_menu_error;
   std::optional<std::string> menu_item_error;        // for every item
+  // With menu_item_error: only the item of this id fails.
+  std::optional<std::string> failing_menu_item;
   std::optional<std::string> submenu_error;
+  std::optional<std::string> append_error;
   std::optional<std::string> set_menu_error;
   std::optional<std::string> window_creation_error;  // every creation fails
   // Each window operation of that kind fails with this text.

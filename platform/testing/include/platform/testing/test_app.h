@@ -108,6 +108,8 @@ class TestApp final : public App {
   std::vector<std::string> window_labels() const;  // of every window made, closed ones too
   std::size_t windows_created() const { return created_; }
   const std::optional<Menu>& menu() const { return menu_; }
+  // Every menu value made, in order: "default menu", "item <id>", "submenu <text>".
+  const std::vector<std::string>& menu_values_made() const { return menu_values_; }
   std::size_t pending_tasks() const { return tasks_.size(); }
 
   void record(std::string effect) { effects_.push_back(std::move(effect)); }
@@ -132,6 +134,7 @@ class TestApp final : public App {
   std::deque<std::function<void()>> tasks_;
   std::vector<MenuEventListener> menu_listeners_;
   std::optional<Menu> menu_;
+  std::vector<std::string> menu_values_;
   std::vector<std::string> effects_;
 };
 
