@@ -4,6 +4,8 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -191,16 +193,47 @@ class EmptyBus {
   GSubprocess* daemon_ = nullptr;
 };
 
-TEST(Notifications, FailWithATextWithoutDaemonOrBus) {
+TEST(Notifications, FailAtOnceWithoutABusAndLogWhatTheBusAnswersLater) {
   EmptyBus bus;
-  auto no_daemon = probe("notify", {"Nobody listens"}, {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
-  EXPECT_EQ(no_daemon.exit_code, 1);
+  auto no_daemon = probe("notify", {"Nobody listens"},
+                         {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}, {"BRISCA_PROBE_WAIT_MS", "10000"}});
+  EXPECT_EQ(no_daemon.exit_code, 0) << no_daemon.out;
+  EXPECT_TRUE(no_daemon.out.starts_with("ok\nWARN the notification daemon did not show a notification: "))
+      << no_daemon.out;
   EXPECT_NE(no_daemon.out.find("ServiceUnknown"), std::string::npos) << no_daemon.out;
 
   auto no_bus = probe("notify", {"No bus"},
                       {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"}, {"DISPLAY", std::nullopt}});
   EXPECT_EQ(no_bus.exit_code, 1);
   EXPECT_GT(no_bus.out.size(), 1u) << "an error text";
+}
+
+// The process that owns the notification daemon's name on the session bus.
+pid_t notification_daemon_pid() {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (bus == nullptr) return 0;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+      "GetConnectionUnixProcessID", g_variant_new("(s)", "org.freedesktop.Notifications"),
+      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+  g_object_unref(bus);
+  if (reply == nullptr) return 0;
+  guint32 pid = 0;
+  g_variant_get(reply, "(u)", &pid);
+  g_variant_unref(reply);
+  return static_cast<pid_t>(pid);
+}
+
+TEST(Notifications, AHungDaemonDoesNotHoldTheCaller) {
+  expect_desktop();
+  pid_t daemon = notification_daemon_pid();
+  ASSERT_GT(daemon, 0);
+  ASSERT_EQ(kill(daemon, SIGSTOP), 0);
+  auto shown = probe("notify", {"While the daemon sleeps"});
+  kill(daemon, SIGCONT);
+  // Waiting for the daemon's answer would end in the call's timeout error.
+  EXPECT_EQ(shown.exit_code, 0);
+  EXPECT_EQ(shown.out, "ok\n");
 }
 
 }  // namespace
