@@ -1,0 +1,19 @@
+# The page-command round trip through the bridge against a bare WebKitGTK
+# script message, run by `ninja bench_bridge` inside a private desktop.
+# Prints microseconds per call and the ratio; asserts nothing.
+pkg_check_modules(BRISCA_BENCH_SOUP REQUIRED IMPORTED_TARGET libsoup-3.0)
+add_executable(brisca-bridge-roundtrip ${CMAKE_CURRENT_LIST_DIR}/bridge/roundtrip.cpp)
+target_link_libraries(brisca-bridge-roundtrip PRIVATE brisca_shell brisca_platform_gtk
+  PkgConfig::BRISCA_BENCH_WEBKIT PkgConfig::BRISCA_BENCH_SOUP)
+# The backend loads its web-view module from the program's folder.
+set_target_properties(brisca-bridge-roundtrip PROPERTIES ENABLE_EXPORTS ON)
+add_dependencies(brisca-bridge-roundtrip brisca_webview)
+add_custom_command(TARGET brisca-bridge-roundtrip POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:brisca_webview>
+          $<TARGET_FILE_DIR:brisca-bridge-roundtrip>/$<TARGET_FILE_NAME:brisca_webview>)
+
+add_custom_target(bench_bridge
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-desktop.sh $<TARGET_FILE:brisca-bridge-roundtrip>
+  DEPENDS brisca-bridge-roundtrip
+  USES_TERMINAL
+  VERBATIM)

@@ -1,0 +1,205 @@
+// The page-command round trip: a product page awaiting `info()` through the
+// bridge in the shell's real web view, beside a bare WebKitGTK script-message
+// round trip, measured in the same run. Prints microseconds per call and the
+// ratio; asserts nothing. Run inside scripts/with-desktop.sh.
+//   brisca-bridge-roundtrip [CALLS] [ROUNDS]
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit/webkit.h>
+
+#include "bridge.h"
+#include "context/shell_context.h"
+#include "lib.h"
+#include "navigation.h"
+#include "notify.h"
+#include "platform/backend.h"
+#include "url/label_pattern.h"
+#include "url/url_pattern.h"
+#include "windows.h"
+
+namespace {
+
+int calls = 2000;
+int report_fd = -1;
+
+// The page loop: `call()` awaited `calls` times after a warm-up; the result
+// is microseconds per call.
+std::string loop_script(const char* call) {
+  return std::string("const call = () => ") + call + ";\n" +
+         "for (let i = 0; i < 100; i++) await call();\n"
+         "const start = performance.now();\n"
+         "for (let i = 0; i < " + std::to_string(calls) + "; i++) await call();\n"
+         "return (performance.now() - start) * 1000 / " + std::to_string(calls) + ";\n";
+}
+
+void report_and_quit(WebKitWebView* view, const std::string& script) {
+  webkit_web_view_call_async_javascript_function(
+      view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer) {
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        std::string text = value ? std::to_string(jsc_value_to_double(value)) + "\n" : "failed\n";
+        [[maybe_unused]] auto written = write(report_fd, text.data(), text.size());
+        g_application_quit(g_application_get_default());
+      },
+      nullptr);
+}
+
+// --- bare: a script message handler with reply in the page's own world ---
+
+gboolean bare_reply(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer) {
+  JSCValue* value = jsc_value_new_from_json(
+      jsc_value_get_context(message),
+      R"({"shell":"gtk","bridgeVersion":1,"appVersion":"0.1.2","platform":"windows"})");
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+  return TRUE;
+}
+
+void bare_loaded(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  report_and_quit(view, loop_script("window.webkit.messageHandlers.bare.postMessage({})"));
+}
+
+void bare_activate(GtkApplication* app, gpointer) {
+  auto* manager = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, "bare", nullptr);
+  g_signal_connect(manager, "script-message-with-reply-received::bare", G_CALLBACK(bare_reply), nullptr);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager, nullptr));
+  GtkWidget* window = gtk_application_window_new(app);
+  gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(view));
+  g_signal_connect(view, "load-changed", G_CALLBACK(bare_loaded), nullptr);
+  webkit_web_view_load_html(view, "<!doctype html><title>bare</title>", "http://127.0.0.1/");
+  gtk_window_present(GTK_WINDOW(window));
+}
+
+void run_bare() {
+  GtkApplication* app = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
+  g_signal_connect(app, "activate", G_CALLBACK(bare_activate), nullptr);
+  char name[] = "bare";
+  char* argv[] = {name, nullptr};
+  _exit(g_application_run(G_APPLICATION(app), 1, argv));
+}
+
+// --- shell: the program's command handler and bridge on a product stand-in ---
+
+unsigned serve_product_page() {
+  auto* server = soup_server_new(nullptr, nullptr);
+  soup_server_add_handler(
+      server, nullptr,
+      [](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer) {
+        static const char page[] = "<!doctype html><title>product</title>";
+        soup_server_message_set_status(message, 200, nullptr);
+        soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC, page, sizeof page - 1);
+      },
+      nullptr, nullptr);
+  soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
+  GSList* uris = soup_server_get_uris(server);
+  unsigned port = g_uri_get_port(static_cast<GUri*>(uris->data));
+  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  return port;
+}
+
+// The program's access table, with the two commands also granted to the stand-in.
+context::ShellContext granting_loopback() {
+  auto context = context::application_context(context::embedded_start_page());
+  url::UrlPatternInit init;
+  init.protocol = "http";
+  init.hostname = "127.0.0.1";
+  init.pathname = "*";
+  for (const char* command : {"native_info", "native_notify"}) {
+    context.access_table.allowed_commands[command].push_back(
+        {context::RemotePage{"http://127.0.0.1:*/*", *url::UrlPattern::parse(init)},
+         {*url::LabelPattern::compile("main")},
+         {},
+         std::nullopt});
+  }
+  return context;
+}
+
+void run_shell() {
+  unsigned port = serve_product_page();
+  auto builder = platform::create_app_builder();
+  builder->manage<brisca::notify::NotifyLimiter>();
+  builder->manage<brisca::navigation::ExternalOpenThrottle>();
+  builder->manage<brisca::windows::PendingRoutes>();
+  builder->invoke_handler(brisca::handle_native_command);
+  builder->setup([port](platform::App& app) -> platform::Status {
+    std::string origin = "http://127.0.0.1:" + std::to_string(port);
+    platform::WindowSettings settings;
+    settings.label = "main";
+    settings.title = "main";
+    settings.start_address = origin + "/";
+    settings.main_frame_init_scripts = {brisca::bridge::bridge_script_for(*url::Url::parse(origin))};
+    settings.on_page_load = [](platform::Window&, const url::Url&, platform::PageLoadEvent event) {
+      if (event != platform::PageLoadEvent::Finished) return;
+      auto* app = GTK_APPLICATION(g_application_get_default());
+      auto* window = GTK_WINDOW(gtk_application_get_windows(app)->data);
+      report_and_quit(WEBKIT_WEB_VIEW(gtk_window_get_child(window)),
+                      loop_script("window.__BRISCA_NATIVE__.info()"));
+    };
+    auto created = app.create_window(std::move(settings));
+    if (!created) return platform::error(created.error());
+    return {};
+  });
+  auto app = builder->build(granting_loopback());
+  if (!app) _exit(3);
+  (*app)->run();
+}
+
+// Runs one mode in a child process; its microseconds per call.
+double measure(void (*mode)()) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return -1;
+  std::fflush(stdout);  // or the child would print it again
+  pid_t child = fork();
+  if (child == 0) {
+    close(pipe_fds[0]);
+    report_fd = pipe_fds[1];
+    mode();
+    _exit(4);
+  }
+  close(pipe_fds[1]);
+  std::string text;
+  char buffer[128];
+  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return text.empty() || text == "failed\n" ? -1 : std::atof(text.c_str());
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) calls = std::max(1, std::atoi(argv[1]));
+  int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  std::vector<double> bare;
+  std::vector<double> shell;
+  for (int i = 0; i < rounds; ++i) {
+    bare.push_back(measure(run_bare));
+    shell.push_back(measure(run_shell));
+    std::printf("round %d: bare %.1f us/call, bridge %.1f us/call\n", i + 1, bare.back(), shell.back());
+  }
+  double b = median(bare);
+  double s = median(shell);
+  std::printf("page-command round trip, median of %d rounds of %d calls:\n", rounds, calls);
+  std::printf("  bare WebKitGTK script message  %8.1f us/call (%.0f calls/s)\n", b, 1e6 / b);
+  std::printf("  bridge info() -> native_info   %8.1f us/call (%.0f calls/s)\n", s, 1e6 / s);
+  std::printf("  ratio bridge / bare            %8.2f (goal: at most 1.20)\n", s / b);
+  return 0;
+}
