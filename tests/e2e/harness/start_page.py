@@ -20,10 +20,16 @@ def looks_offline(image: Image) -> bool:
     return image.fraction(navy) > 0.5 and image.count(action_blue) > 2000
 
 
+def page_top(image: Image) -> int:
+    """The first row of the page: the menu bar above it is not navy."""
+    return next((y for y in range(image.height) if navy(*image.pixel(image.width // 2, y))), 0)
+
+
 def logo_box(image: Image):
-    """The topmost white shape in the centre column: (top, bottom, left, right), or None."""
+    """The topmost white shape in the page's centre column: (top, bottom, left, right), or None."""
     centre = image.width // 2
-    runs = clusters(image.rows_with(white, centre - 220, centre + 220))
+    top_of_page = page_top(image)
+    runs = clusters([y for y in image.rows_with(white, centre - 220, centre + 220) if y >= top_of_page])
     if not runs:
         return None
     top, bottom = runs[0]
