@@ -4,6 +4,7 @@
 #include <brisca/build_config.h>
 
 #include "menu.h"
+#include "platform/menu_roles.h"
 #include "shell_fixture.h"
 
 namespace brisca::menu {
@@ -25,8 +26,9 @@ TEST_F(MenuTest, TheDefaultMenuGainsGoWithItsFourItemsInOrder) {
                           "item find-carrier", "item open-watches", "submenu Go"));
   ASSERT_TRUE(app.menu());
   const auto& top = app.menu()->entries;
-  ASSERT_EQ(top.size(), 4u);
-  EXPECT_EQ(top[0].text, "File");
+  auto defaults = platform::default_menu(app.context().package).entries;
+  ASSERT_EQ(top.size(), defaults.size() + 1);
+  for (std::size_t i = 0; i < defaults.size(); ++i) EXPECT_EQ(top[i].text, defaults[i].text);
   const auto& go = top.back();
   EXPECT_EQ(go.text, "Go");
   EXPECT_TRUE(go.enabled);
