@@ -30,6 +30,8 @@ namespace {
 
 int calls = 2000;
 int report_fd = -1;
+// What the shell's page awaits: through the bridge, or the command object itself.
+const char* shell_call = "window.__BRISCA_NATIVE__.info()";
 
 // The page loop: `call()` awaited `calls` times after a warm-up; the result
 // is microseconds per call.
@@ -145,7 +147,7 @@ void run_shell() {
       auto* app = GTK_APPLICATION(g_application_get_default());
       auto* window = GTK_WINDOW(gtk_application_get_windows(app)->data);
       report_and_quit(WEBKIT_WEB_VIEW(gtk_window_get_child(window)),
-                      loop_script("window.__BRISCA_NATIVE__.info()"));
+                      loop_script(shell_call));
     };
     auto created = app.create_window(std::move(settings));
     if (!created) return platform::error(created.error());
@@ -190,16 +192,23 @@ int main(int argc, char** argv) {
   int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   std::vector<double> bare;
   std::vector<double> shell;
+  std::vector<double> channel;
   for (int i = 0; i < rounds; ++i) {
     bare.push_back(measure(run_bare));
+    shell_call = "window.__BRISCA_NATIVE__.info()";
     shell.push_back(measure(run_shell));
-    std::printf("round %d: bare %.1f us/call, bridge %.1f us/call\n", i + 1, bare.back(), shell.back());
+    shell_call = "window.__BRISCA_IPC__.invoke('native_info')";
+    channel.push_back(measure(run_shell));
+    std::printf("round %d: bare %.1f us/call, bridge %.1f us/call, command object %.1f us/call\n", i + 1,
+                bare.back(), shell.back(), channel.back());
   }
   double b = median(bare);
   double s = median(shell);
+  double c = median(channel);
   std::printf("page-command round trip, median of %d rounds of %d calls:\n", rounds, calls);
   std::printf("  bare WebKitGTK script message  %8.1f us/call (%.0f calls/s)\n", b, 1e6 / b);
   std::printf("  bridge info() -> native_info   %8.1f us/call (%.0f calls/s)\n", s, 1e6 / s);
+  std::printf("  command object, no bridge       %8.1f us/call (%.0f calls/s)\n", c, 1e6 / c);
   std::printf("  ratio bridge / bare            %8.2f (goal: at most 1.20)\n", s / b);
   return 0;
 }
