@@ -187,8 +187,9 @@ TEST(ReadRequest, ABytesPayloadIsNoValue) {
 
 TEST(ReadRequest, DeeplyNestedValuesAreDescribedWithoutDescending) {
   std::string deep = repeat("[", 5000) + repeat("]", 5000);
-  auto parsed = json::parse(R"({"request":{"title":"T","body":)" + deep + "}}");
-  EXPECT_EQ(read_request(parsed), std::unexpected(invalid("invalid type: sequence, expected a string")));
+  // Moved in: a copy of deep JSON would itself recurse.
+  platform::InvokeBody body = json::parse(R"({"request":{"title":"T","body":)" + deep + "}}");
+  EXPECT_EQ(read_request(body), std::unexpected(invalid("invalid type: sequence, expected a string")));
 }
 
 TEST(NotifyOutcome, IsWrittenCompactlyWithShownFirst) {
