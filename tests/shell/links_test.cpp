@@ -370,13 +370,13 @@ TEST_P(LaunchLinkTest, ChoosesTheFirstWindow) {
 }
 
 std::vector<std::string> first_window(const std::string& label, const std::string& route) {
-  return {"register scheme brisca", "create " + label + " " + START_PAGE + "?path=" + url::form::encode(route),
+  return {"set menu", "register scheme brisca", "create " + label + " " + START_PAGE + "?path=" + url::form::encode(route),
           "unminimize " + label, "show " + label, "focus " + label};
 }
 
 std::vector<std::string> with_open_before_window(std::string url) {
   auto effects = first_window("main", "/dashboard/carriers?view=find");
-  effects.insert(effects.begin() + 1, "open " + url);
+  effects.insert(effects.begin() + 2, "open " + url);
   return effects;
 }
 
