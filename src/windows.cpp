@@ -2,6 +2,7 @@
 
 #include "bridge.h"
 #include "config.h"
+#include "navigation_policy.h"
 #include "platform/fatal.h"
 #include "platform/log.h"
 #include "url/form_urlencoded.h"
@@ -49,7 +50,7 @@ void reveal_window(platform::Window& window) {
 
 namespace {
 
-platform::WindowSettings new_window_settings(const WindowRoute& route) {
+platform::WindowSettings new_window_settings(platform::App& app, const WindowRoute& route) {
   std::string label(window_label(route.window));
   platform::WindowSettings settings;
   settings.label = label;
@@ -60,10 +61,12 @@ platform::WindowSettings new_window_settings(const WindowRoute& route) {
   settings.min_inner_size = platform::LogicalSize{390, 640};
   settings.resizable = true;
   settings.focused = true;
-  // The page bridge script and the navigation policy plug in here. Until the
-  // policy exists no page may open a window of its own.
-  settings.on_new_window = [](url::Url, const platform::NewWindowFeatures&) {
-    return platform::NewWindowResponse::Deny;
+  settings.on_navigation = [app = &app, label](const url::Url& target) {
+    return decide_navigation(*app, label, target);
+  };
+  settings.on_new_window = [app = &app, label](url::Url target,
+                                               const platform::NewWindowFeatures& features) {
+    return on_new_window_request(*app, label, std::move(target), features);
   };
   settings.on_page_load = on_page_load;
   return settings;
@@ -90,7 +93,7 @@ std::expected<void, std::string> open_route_window(platform::App& app, const Win
     reveal_window(*window);
     return {};
   }
-  auto created = app.create_window(new_window_settings(route));
+  auto created = app.create_window(new_window_settings(app, route));
   if (!created) return std::unexpected(created.error());
   reveal_window(**created);
   return {};

@@ -52,8 +52,7 @@ TEST(Navigation, NewWindowRequestsReachTheHandlerAndOpenNothing) {
           auto loaded = app.get_window("main")->webview().navigate(target);
           record(loaded ? "loaded in place" : "not loaded: " + loaded.error());
         }
-        // Even an allowing answer opens no window.
-        return platform::NewWindowResponse::Allow;
+        return platform::NewWindowResponse::Deny;
       };
       settings.on_page_load = [](platform::Window&, const url::Url& url,
                                  platform::PageLoadEvent event) {

@@ -18,15 +18,20 @@ class Window;
 enum class PageLoadEvent { Started, Finished };
 std::string_view page_load_event_name(PageLoadEvent event);  // "Started", "Finished"
 
-enum class NewWindowResponse { Allow, Deny };
+// A page never gets a new window; a handler that wants the target shown
+// loads it in an existing window itself.
+enum class NewWindowResponse { Deny };
 
 // What the page asked of the new window; the shell does not read it.
 struct NewWindowFeatures {
   std::optional<std::string> frame_name;
 };
 
-// true: let the navigation happen; false: cancel it.
+// true: let the navigation happen; false: cancel it. Consulted for the main
+// frame's navigations only: a child frame's never reaches it and never moves
+// the window.
 using NavigationHandler = std::function<bool(const url::Url& target)>;
+// Requests that the backend can tell came from the main frame's document.
 using NewWindowHandler = std::function<NewWindowResponse(url::Url target, const NewWindowFeatures&)>;
 using PageLoadHandler = std::function<void(Window& window, const url::Url& url, PageLoadEvent)>;
 
