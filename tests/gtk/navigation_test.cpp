@@ -72,13 +72,14 @@ document.getElementById('blank').click();
   });
   ASSERT_EQ(result.exit_code, 0) << result.errors;
   auto base = std::string("new-window http://127.0.0.1:");
+  // A bare window.open() carries no Referer, so nothing tells whether the
+  // page or one of its frames asked: it is refused without reaching the handler.
   auto requests = desktop::lines_with(result.lines, "new-window ");
-  ASSERT_EQ(requests.size(), 5u) << testing::PrintToString(result.lines);
+  ASSERT_EQ(requests.size(), 4u) << testing::PrintToString(result.lines);
   EXPECT_TRUE(requests[0].starts_with(base) && requests[0].ends_with("/popup")) << requests[0];
-  EXPECT_EQ(requests[1], "new-window about:blank");
-  EXPECT_TRUE(requests[2].starts_with(base) && requests[2].ends_with("/blank-target")) << requests[2];
-  EXPECT_TRUE(requests[3].starts_with(base) && requests[3].ends_with("/ctrl-target")) << requests[3];
-  EXPECT_TRUE(requests[4].starts_with(base) && requests[4].ends_with("/in-place")) << requests[4];
+  EXPECT_TRUE(requests[1].starts_with(base) && requests[1].ends_with("/blank-target")) << requests[1];
+  EXPECT_TRUE(requests[2].starts_with(base) && requests[2].ends_with("/ctrl-target")) << requests[2];
+  EXPECT_TRUE(requests[3].starts_with(base) && requests[3].ends_with("/in-place")) << requests[3];
   EXPECT_EQ(desktop::lines_with(result.lines, "loaded "), std::vector<std::string>{"loaded in place"});
   EXPECT_EQ(desktop::lines_with(result.lines, "path "), std::vector<std::string>{R"(path "/in-place")"});
   EXPECT_EQ(desktop::lines_with(result.lines, "windows "), std::vector<std::string>{"windows 1"});
@@ -87,8 +88,10 @@ document.getElementById('blank').click();
 
 // Starts on /start.html; a worker sends the window to /redirect (302 to
 // /target.html); that page goes on to /page2.html by itself; then a worker
-// sends the window to /blocked.html, which the handler refuses.
-TEST(Navigation, RedirectsReachTheHandlerAndARefusalCancels) {
+// sends the window to /blocked.html, which the handler refuses. The handler
+// judges each main-frame load once its response names the frame, so it sees
+// where a redirect ends, and a refused load leaves no Finished event.
+TEST(Navigation, RedirectTargetsReachTheHandlerAndARefusalCancels) {
   auto result = desktop::run_in_child([] {
     unsigned port = desktop::start_server({
         {"/start.html", {200, "text/html", "start"}},
@@ -134,12 +137,11 @@ TEST(Navigation, RedirectsReachTheHandlerAndARefusalCancels) {
   });
   ASSERT_EQ(result.exit_code, 0) << result.errors;
   EXPECT_EQ(desktop::lines_with(result.lines, "navigate "),
-            (std::vector<std::string>{"navigate /start.html", "navigate /redirect",
-                                      "navigate /target.html", "navigate /page2.html",
-                                      "navigate /blocked.html"}));
+            (std::vector<std::string>{"navigate /start.html", "navigate /target.html",
+                                      "navigate /page2.html", "navigate /blocked.html"}));
   EXPECT_EQ(desktop::lines_with(result.lines, "Started "),
             (std::vector<std::string>{"Started /start.html", "Started /redirect",
-                                      "Started /page2.html"}));
+                                      "Started /page2.html", "Started /blocked.html"}));
   EXPECT_EQ(desktop::lines_with(result.lines, "Finished "),
             (std::vector<std::string>{"Finished /start.html", "Finished /target.html",
                                       "Finished /page2.html"}));

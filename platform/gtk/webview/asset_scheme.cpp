@@ -11,7 +11,11 @@ namespace {
 
 void serve(WebKitURISchemeRequest* request, gpointer data) {
   const auto& context = *static_cast<const context::ShellContext*>(data);
-  auto asset = serve_local_asset(context, webkit_uri_scheme_request_get_path(request));
+  // The scheme has one host; any other names no file of ours.
+  auto address = url::Url::parse(webkit_uri_scheme_request_get_uri(request));
+  bool own_host = address && address->host() == LOCAL_ASSET_SCHEME_HOST;
+  auto asset = own_host ? serve_local_asset(context, webkit_uri_scheme_request_get_path(request))
+                        : local_asset_not_found();
 
   GBytes* bytes = g_bytes_new(asset.body.data(), asset.body.size());
   GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));

@@ -94,6 +94,12 @@ Status ShellWindow::navigate(const url::Url& url) {
   return {};
 }
 
+bool ShellWindow::consult_navigation_handler(const url::Url& target) {
+  judged_ = target;
+  refused_load_ = settings_.on_navigation && !settings_.on_navigation(target);
+  return !refused_load_;
+}
+
 Status ShellWindow::with_window(void (*operation)(GtkWindow*)) {
   if (closed_) return error("the window is closed");
   run_on_main([self = shared_from_this(), operation] {

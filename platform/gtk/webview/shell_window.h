@@ -48,6 +48,14 @@ class ShellWindow final : public Window, public WebView,
   void note_allowed_navigation(url::Url target) { allowed_navigation_ = std::move(target); }
   std::optional<url::Url> take_allowed_navigation() { return std::exchange(allowed_navigation_, {}); }
 
+  // The navigation handler's answer for a main-frame target; no handler
+  // allows. A refused load ends without a page-load Finished event.
+  bool consult_navigation_handler(const url::Url& target);
+  bool take_refused_load() { return std::exchange(refused_load_, false); }
+  // Whether the last main-frame target judged was this one, so that a load
+  // which fails after its response was judged is not judged twice.
+  bool navigation_handler_consulted(const url::Url& target) const { return judged_ == target; }
+
  private:
   // Runs the operation on the event-loop thread while the window exists.
   Status with_window(void (*operation)(GtkWindow*));
@@ -58,6 +66,8 @@ class ShellWindow final : public Window, public WebView,
   WebKitWebView* view_ = nullptr;   // likewise
   std::atomic<bool> closed_{false};
   std::optional<url::Url> allowed_navigation_;  // event-loop thread only
+  std::optional<url::Url> judged_;              // likewise
+  bool refused_load_ = false;                   // likewise
 };
 
 }  // namespace platform::gtk

@@ -3,8 +3,7 @@
 #include <webkit/webkit.h>
 
 #include "asset_scheme.h"
-#include "gobject_ptr.h"
-#include "main_thread.h"
+#include "platform/local_assets.h"
 #include "shared_signal.h"
 #include "shell_window.h"
 
@@ -29,41 +28,79 @@ bool asks_for_new_window(WebKitNavigationAction* action) {
          (webkit_navigation_action_get_modifiers(action) & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0;
 }
 
-// A new window never opens: the handler hears of the request and the answer
-// is always a refusal.
-void refuse_new_window(ShellWindow& window, WebKitNavigationAction* action) {
+// A new-window request names no frame. Its Referer is the requesting
+// document's address as WebKit writes it, which no page can forge: a request
+// counts as the page's own only when that Referer lies on the main frame's
+// origin. One from a frame of another origin, or one without a Referer (a
+// bare window.open(), a no-referrer policy), is refused without a word, so
+// that no frame can send the window elsewhere. A frame of the page's own
+// origin could call the page's window.open anyway.
+bool from_main_document(WebKitWebView* view, WebKitNavigationAction* action) {
+  SoupMessageHeaders* headers =
+      webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
+  const char* referer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  const char* page = webkit_web_view_get_uri(view);
+  if (!referer || !page) return false;
+  auto requester = url::Url::parse(referer);
+  auto main = url::Url::parse(page);
+  return requester && main && requester->origin() == main->origin();
+}
+
+// A new window never opens: the handler hears of the page's own requests and
+// the answer is always a refusal.
+void refuse_new_window(ShellWindow& window, WebKitWebView* view, WebKitNavigationAction* action) {
   const auto& handler = window.settings().on_new_window;
+  if (!handler || !from_main_document(view, action)) return;
   auto target = request_url(action);
-  if (!handler || !target) return;
+  if (!target) return;
   NewWindowFeatures features;
   if (const char* name = webkit_navigation_action_get_frame_name(action)) features.frame_name = name;
   handler(std::move(*target), features);
 }
 
-// Every navigation, redirect targets included, passes the navigation handler;
-// a refusal cancels it. WebKitGTK does not say which frame navigates, so
-// child frames' navigations come here too.
-bool decide_navigation(ShellWindow& window, WebKitWebView* view,
-                       WebKitNavigationPolicyDecision* decision) {
+// WebKitGTK 2.50 does not say which frame a navigation is for: the
+// navigation action has no frame, and the web-process extension API has no
+// per-frame navigation hook. The response decision does
+// (webkit_response_policy_decision_is_main_frame_main_resource), so a
+// navigation goes ahead unjudged and the handler judges the main frame's once
+// its response arrives; a main-frame load that ends without a response
+// (mail and telephone addresses, unsupported schemes, unreachable hosts) is
+// judged from load-failed, which WebKit emits for the main frame only. A
+// child frame's navigation never reaches the handler, so it can neither hand
+// anything off nor move the window.
+bool let_navigation_start(ShellWindow& window, WebKitWebView* view,
+                          WebKitNavigationPolicyDecision* decision) {
   auto* action = webkit_navigation_policy_decision_get_navigation_action(decision);
   if (asks_for_new_window(action)) {
-    refuse_new_window(window, action);
+    refuse_new_window(window, view, action);
     return false;
   }
   auto target = request_url(action);
   if (!target) return false;
-  if (auto asset = asset_scheme_address(*target)) {
-    // The http asset address lands on the custom scheme: cancel this load
-    // and start the same path and query there once the decision is made.
-    post_to_main([view = shared_ref(view), address = std::move(*asset)] {
-      webkit_web_view_load_uri(view.get(), address.c_str());
-    });
-    return false;
-  }
-  const auto& handler = window.settings().on_navigation;
-  if (handler && !handler(*target)) return false;
+  // The shell's own loads of the http asset address were moved onto the
+  // custom scheme before they started (ShellWindow::navigate); a page's, in
+  // whatever frame, is refused rather than moved.
+  if (asset_scheme_address(*target)) return false;
   window.note_allowed_navigation(std::move(*target));
   return true;
+}
+
+// true: the decision was made here; false: WebKit's default (load, or
+// download what it cannot show).
+bool judge_response(ShellWindow& window, WebKitResponsePolicyDecision* decision) {
+  const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+  auto target = url::Url::parse(uri ? uri : "");
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) {
+    // The start page runs in the main frame only.
+    if (!target || target->scheme() != LOCAL_ASSET_SCHEME) return false;
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    return true;
+  }
+  if (!target || !window.consult_navigation_handler(*target)) {
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    return true;
+  }
+  return false;
 }
 
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
@@ -71,32 +108,50 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
   auto& window = shared_data<ShellWindow>(data);
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
-      if (decide_navigation(window, view, WEBKIT_NAVIGATION_POLICY_DECISION(decision))) {
+      if (let_navigation_start(window, view, WEBKIT_NAVIGATION_POLICY_DECISION(decision))) {
         webkit_policy_decision_use(decision);
       } else {
         webkit_policy_decision_ignore(decision);
       }
       return TRUE;
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
-      refuse_new_window(window, webkit_navigation_policy_decision_get_navigation_action(
-                                    WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+      refuse_new_window(window, view, webkit_navigation_policy_decision_get_navigation_action(
+                                          WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
       webkit_policy_decision_ignore(decision);
       return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+      return judge_response(window, WEBKIT_RESPONSE_POLICY_DECISION(decision));
     default:
       return FALSE;
   }
 }
 
 // window.open() comes here without a policy decision.
-GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
-  refuse_new_window(shared_data<ShellWindow>(data), action);
+GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
+  refuse_new_window(shared_data<ShellWindow>(data), view, action);
   return nullptr;
+}
+
+// Emitted for the main frame only. true: handled, WebKit shows no error page.
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+  // Our own refusal of a response, or a load that was stopped.
+  if (g_error_matches(error, WEBKIT_POLICY_ERROR,
+                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+      g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
+    return FALSE;
+  }
+  auto& window = shared_data<ShellWindow>(data);
+  auto target = url::Url::parse(uri ? uri : "");
+  if (!target || window.navigation_handler_consulted(*target)) return FALSE;
+  return window.consult_navigation_handler(*target) ? FALSE : TRUE;
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto& window = shared_data<ShellWindow>(data);
   const auto& handler = window.settings().on_page_load;
   if (!handler || (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED)) return;
+  // The page that stays after a refused load did not finish loading again.
+  if (window.take_refused_load() && event == WEBKIT_LOAD_FINISHED) return;
   auto allowed = window.take_allowed_navigation();
   const char* uri = webkit_web_view_get_uri(view);
   auto page = url::Url::parse(uri ? uri : "");
@@ -115,6 +170,7 @@ void connect_web_view_signals(const std::shared_ptr<ShellWindow>& window) {
   connect_shared(view, "decide-policy", G_CALLBACK(on_decide_policy), window);
   connect_shared(view, "create", G_CALLBACK(on_create), window);
   connect_shared(view, "load-changed", G_CALLBACK(on_load_changed), window);
+  connect_shared(view, "load-failed", G_CALLBACK(on_load_failed), window);
 }
 
 }  // namespace platform::gtk

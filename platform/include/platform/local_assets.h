@@ -26,6 +26,9 @@ struct AssetResponse {
   std::string body;
 };
 
+// The 404 answer.
+AssetResponse local_asset_not_found();
+
 // The file whose key is the request's path, with its content type and, for
 // ".html", the policy header; 404 when no file has that key.
 AssetResponse serve_local_asset(const context::ShellContext& context, std::string_view path);
