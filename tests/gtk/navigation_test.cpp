@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include "desktop_harness.h"
+#include "platform/local_assets.h"
 #include "test_handlers.h"
 
 namespace {
@@ -151,3 +152,143 @@ TEST(Navigation, RedirectTargetsReachTheHandlerAndARefusalCancels) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each frame of another origin tries one way out of its frame.
+constexpr const char* FRAME_PAGE = R"HTML(<a id="blank" href="http://127.0.0.1:{PORT}/frame-blank" target="_blank">b</a>
+<script>
+const to = new URLSearchParams(location.search).get('to');
+const targets = {
+  asset: 'http://{ASSET}/index.html?reason=browser-sign-in',
+  scheme: 'brisca-asset://localhost/index.html?reason=browser-sign-in',
+  next: '/next.html',
+  mail: 'mailto:dispatch@example.com',
+};
+setTimeout(() => {
+  if (to === 'open') {
+    window.open('http://127.0.0.1:{PORT}/frame-popup');
+    window.open();
+    document.getElementById('blank').click();
+  } else {
+    location.href = targets[to];
+  }
+}, 200);
+</script>)HTML";
+
+std::string with_asset_host(std::string text) {
+  const std::string placeholder = "{ASSET}";
+  text.replace(text.find(placeholder), placeholder.size(), platform::local_asset_host());
+  return text;
+}
+
+}  // namespace
+
+// A product page with frames of another origin, one of them sandboxed
+// without top navigation: none of their navigations or new-window requests
+// reaches the window's handlers, the window stays on its page, and a frame's
+// ordinary navigation loads inside the frame.
+TEST(Navigation, ChildFramesStayInTheirFrames) {
+  auto result = desktop::run_in_child([] {
+    unsigned port = desktop::start_server({
+        {"/product.html", {200, "text/html", R"HTML(<p>product</p>
+<script>window.__messages = []; addEventListener('message', (e) => __messages.push(String(e.data)));</script>
+<iframe src="http://localhost:{PORT}/frame.html?to=asset"></iframe>
+<iframe sandbox="allow-scripts" src="http://localhost:{PORT}/frame.html?to=asset"></iframe>
+<iframe src="http://localhost:{PORT}/frame.html?to=scheme"></iframe>
+<iframe src="http://localhost:{PORT}/frame.html?to=next"></iframe>
+<iframe src="http://localhost:{PORT}/frame.html?to=mail"></iframe>
+<iframe src="http://localhost:{PORT}/frame.html?to=open"></iframe>)HTML"}},
+        {"/frame.html", {200, "text/html", with_asset_host(FRAME_PAGE)}},
+        {"/next.html", {200, "text/html", "<script>parent.postMessage('next loaded', '*')</script>"}},
+    });
+    desktop::run_app([port](platform::App& app) -> platform::Status {
+      auto settings = desktop::window_settings("main", loopback(port, "/product.html"));
+      settings.on_navigation = [](const url::Url& target) {
+        record("navigate " + target.href());
+        return true;
+      };
+      settings.on_new_window = [](url::Url target, const platform::NewWindowFeatures&) {
+        record("new-window " + target.href());
+        return platform::NewWindowResponse::Deny;
+      };
+      settings.on_page_load = [](platform::Window&, const url::Url& url, platform::PageLoadEvent event) {
+        record(std::string(platform::page_load_event_name(event)) + " " + url.href());
+        if (event != platform::PageLoadEvent::Finished || url.path() != "/product.html") return;
+        desktop::after_ms(2500, [] {
+          desktop::eval("main", "return {path: location.pathname, messages: window.__messages};",
+                        [](std::string state) {
+                          record("state " + state);
+                          auto* application = GTK_APPLICATION(g_application_get_default());
+                          record("windows " + std::to_string(
+                                                  g_list_length(gtk_application_get_windows(application))));
+                          desktop::quit();
+                        });
+        });
+      };
+      auto window = app.create_window(std::move(settings));
+      if (!window) return platform::error(window.error());
+      return {};
+    });
+  });
+  ASSERT_EQ(result.exit_code, 0) << result.errors;
+  auto navigations = desktop::lines_with(result.lines, "navigate ");
+  ASSERT_EQ(navigations.size(), 1u) << testing::PrintToString(result.lines);
+  EXPECT_TRUE(navigations[0].ends_with("/product.html")) << navigations[0];
+  EXPECT_EQ(desktop::lines_with(result.lines, "new-window "), std::vector<std::string>{});
+  EXPECT_EQ(desktop::lines_with(result.lines, "state "),
+            std::vector<std::string>{R"(state {"path":"/product.html","messages":["next loaded"]})"});
+  EXPECT_EQ(desktop::lines_with(result.lines, "windows "), std::vector<std::string>{"windows 1"});
+}
+
+// Loads of the main frame that end without a response still reach the
+// handler; a page's own load of the http asset address is refused rather
+// than moved onto the custom scheme; and the custom scheme answers only on
+// its one host.
+TEST(Navigation, MainFrameLoadsWithoutAResponseReachTheHandler) {
+  auto result = desktop::run_in_child([] {
+    unsigned port = desktop::start_server({{"/page.html", {200, "text/html", "<p>page</p>"}}});
+    desktop::run_app([port](platform::App& app) -> platform::Status {
+      auto settings = desktop::window_settings("main", loopback(port, "/page.html"));
+      settings.on_navigation = [](const url::Url& target) {
+        record("navigate " + target.href());
+        return target.scheme() != "mailto";
+      };
+      settings.on_page_load = [&app](platform::Window&, const url::Url& url, platform::PageLoadEvent event) {
+        if (event != platform::PageLoadEvent::Finished || url.path() != "/page.html") return;
+        desktop::eval("main", "location.href = 'mailto:dispatch@example.com';", [](std::string) {});
+        desktop::after_ms(800, [] {
+          desktop::eval("main", with_asset_host("location.href = 'http://{ASSET}/index.html?path=%2F';"),
+                        [](std::string) {});
+        });
+        desktop::after_ms(1600, [&app] {
+          desktop::eval("main", "return location.pathname + ' ' + document.body.innerText;",
+                        [&app](std::string state) {
+                          record("state " + state);
+                          auto other = *url::Url::parse("brisca-asset://elsewhere/index.html");
+                          (void)app.get_window("main")->webview().navigate(other);
+                        });
+        });
+        desktop::after_ms(2600, [] {
+          desktop::eval("main", "return location.href + ' ' + document.body.innerText;",
+                        [](std::string state) {
+                          record("other host " + state);
+                          desktop::quit();
+                        });
+        });
+      };
+      auto window = app.create_window(std::move(settings));
+      if (!window) return platform::error(window.error());
+      return {};
+    });
+  });
+  ASSERT_EQ(result.exit_code, 0) << result.errors;
+  auto navigations = desktop::lines_with(result.lines, "navigate ");
+  ASSERT_EQ(navigations.size(), 3u) << testing::PrintToString(result.lines);
+  EXPECT_EQ(navigations[1], "navigate mailto:dispatch@example.com");
+  EXPECT_EQ(navigations[2], "navigate brisca-asset://elsewhere/index.html");
+  EXPECT_EQ(desktop::lines_with(result.lines, "state "),
+            std::vector<std::string>{R"(state "/page.html page")"});
+  EXPECT_EQ(desktop::lines_with(result.lines, "other host "),
+            std::vector<std::string>{R"(other host "brisca-asset://elsewhere/index.html not found")"});
+}
