@@ -1,0 +1,116 @@
+// The shell's navigation policy in a real window on the start page: a link
+// out reaches the default handler once in two seconds, and a sign-in
+// provider's page turns into the start page's sign-in help screen.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtk/gtk.h>
+
+#include "desktop_handlers.h"
+#include "desktop_harness.h"
+#include "navigation.h"
+#include "platform/backend.h"
+#include "platform/log.h"
+#include "test_handlers.h"
+#include "windows.h"
+
+namespace {
+
+using desktop::record;
+
+// The harness finds a window by its title.
+constexpr const char* TITLE = "Brisca Directory";
+
+struct RecordingSink final : platform::log::Sink {
+  void write(platform::log::Level level, std::string_view, std::string_view message) override {
+    record(std::string(platform::log::level_word(level)) + " " + std::string(message));
+  }
+};
+
+// Waits for the sign-in help screen, keeps a screenshot, reports, quits.
+void report_sign_in_help(int tries_left) {
+  desktop::eval(TITLE, R"JS(
+const help = document.querySelector('[data-state="browser-sign-in"]');
+return {search: location.search, shown: !!help && !help.hidden};
+)JS",
+                [tries_left](std::string state) {
+                  if (state.find("browser-sign-in") == std::string::npos && tries_left > 0) {
+                    desktop::after_ms(250, [tries_left] { report_sign_in_help(tries_left - 1); });
+                    return;
+                  }
+                  record("state " + state);
+                  // Let the screen be painted before the screenshot.
+                  desktop::after_ms(1000, [] {
+                    if (const char* folder = std::getenv("BRISCA_TEST_ARTIFACTS")) {
+                      std::filesystem::create_directories(folder);
+                      auto shot = std::string("import -window root ") + folder + "/sign-in-help.png";
+                      g_spawn_command_line_sync(shot.c_str(), nullptr, nullptr, nullptr, nullptr);
+                    }
+                    auto* application = GTK_APPLICATION(g_application_get_default());
+                    record("windows " +
+                           std::to_string(g_list_length(gtk_application_get_windows(application))));
+                    desktop::quit();
+                  });
+                });
+}
+
+bool handed_off() {
+  const char* record_file = std::getenv("BRISCA_PROBE_RECORD");
+  std::error_code ec;
+  return record_file && std::filesystem::file_size(record_file, ec) > 0 && !ec;
+}
+
+// A second link out within two seconds of the first hand-off, then a sign-in page.
+void after_first_hand_off(int tries_left) {
+  if (!handed_off() && tries_left > 0) {
+    desktop::after_ms(100, [tries_left] { after_first_hand_off(tries_left - 1); });
+    return;
+  }
+  desktop::eval(TITLE, "location.href = 'https://second-site.invalid/';", [](std::string) {});
+  desktop::after_ms(500, [] {
+    desktop::eval(TITLE, "location.href = 'https://accounts.google.com/signin';",
+                  [](std::string) { report_sign_in_help(40); });
+  });
+}
+
+TEST(ShellPolicy, HandsOffOnceInTwoSecondsAndShowsTheSignInHelp) {
+  brisca::test::RecordingDesktop recorder({"https"});
+  auto result = desktop::run_in_child([&recorder] {
+    for (const auto& [name, value] : recorder.env()) ::setenv(name.c_str(), value->c_str(), 1);
+    auto builder = platform::create_app_builder();
+    builder->manage<brisca::navigation::ExternalOpenThrottle>();
+    builder->manage<brisca::windows::PendingRoutes>();
+    builder->plugin(platform::opener_plugin());
+    builder->setup([](platform::App& app) -> platform::Status {
+      platform::log::install(std::make_shared<RecordingSink>(), platform::log::Level::Info);
+      auto opened = brisca::windows::open_route_window(
+          app, {"/dashboard", brisca::windows::ShellWindow::Directory});
+      if (!opened) return platform::error(opened.error());
+      // The start page has settled on its offline screen by then. A link out
+      // is judged when its load fails or answers, so the second one follows
+      // once the default handler has been started.
+      desktop::after_ms(1500, [] {
+        desktop::eval(TITLE, "location.href = 'https://carrier-site.invalid/rates?lane=7';",
+                      [](std::string) { after_first_hand_off(100); });
+      });
+      return {};
+    });
+    auto app = builder->build(desktop::program_context());
+    if (!app) _exit(3);
+    (*app)->run();
+  });
+  ASSERT_EQ(result.exit_code, 0) << result.errors;
+  EXPECT_EQ(recorder.recorded(1), std::vector<std::string>{"https://carrier-site.invalid/rates?lane=7"});
+  EXPECT_EQ(desktop::lines_with(result.lines, "WARN "),
+            std::vector<std::string>{R"(WARN dropped a rapid external open for host Some("second-site.invalid"))"})
+      << testing::PrintToString(result.lines);
+  auto state = desktop::lines_with(result.lines, "state ");
+  ASSERT_EQ(state.size(), 1u) << testing::PrintToString(result.lines);
+  EXPECT_NE(state[0].find(R"("search":"?reason=browser-sign-in")"), std::string::npos) << state[0];
+  EXPECT_NE(state[0].find(R"("shown":true)"), std::string::npos) << state[0];
+  EXPECT_EQ(desktop::lines_with(result.lines, "windows "), std::vector<std::string>{"windows 1"});
+}
+
+}  // namespace
