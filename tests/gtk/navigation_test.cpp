@@ -91,7 +91,7 @@ document.getElementById('blank').click();
 // /target.html); that page goes on to /page2.html by itself; then a worker
 // sends the window to /blocked.html, which the handler refuses. The handler
 // judges each main-frame load once its response names the frame, so it sees
-// where a redirect ends, and a refused load leaves no Finished event.
+// where a redirect ends, and a refused load reports no page-load event.
 TEST(Navigation, RedirectTargetsReachTheHandlerAndARefusalCancels) {
   auto result = desktop::run_in_child([] {
     unsigned port = desktop::start_server({
@@ -142,7 +142,7 @@ TEST(Navigation, RedirectTargetsReachTheHandlerAndARefusalCancels) {
                                       "navigate /page2.html", "navigate /blocked.html"}));
   EXPECT_EQ(desktop::lines_with(result.lines, "Started "),
             (std::vector<std::string>{"Started /start.html", "Started /redirect",
-                                      "Started /page2.html", "Started /blocked.html"}));
+                                      "Started /page2.html"}));
   EXPECT_EQ(desktop::lines_with(result.lines, "Finished "),
             (std::vector<std::string>{"Finished /start.html", "Finished /target.html",
                                       "Finished /page2.html"}));
@@ -242,9 +242,8 @@ TEST(Navigation, ChildFramesStayInTheirFrames) {
 }
 
 // Loads of the main frame that end without a response still reach the
-// handler; a page's own load of the http asset address is refused rather
-// than moved onto the custom scheme; and the custom scheme answers only on
-// its one host.
+// handler; the main frame's own load of the http asset address moves onto
+// the custom scheme; and the custom scheme answers only on its one host.
 TEST(Navigation, MainFrameLoadsWithoutAResponseReachTheHandler) {
   auto result = desktop::run_in_child([] {
     unsigned port = desktop::start_server({{"/page.html", {200, "text/html", "<p>page</p>"}}});
@@ -252,31 +251,34 @@ TEST(Navigation, MainFrameLoadsWithoutAResponseReachTheHandler) {
       auto settings = desktop::window_settings("main", loopback(port, "/page.html"));
       settings.on_navigation = [](const url::Url& target) {
         record("navigate " + target.href());
-        return target.scheme() != "mailto";
-      };
-      settings.on_page_load = [&app](platform::Window&, const url::Url& url, platform::PageLoadEvent event) {
-        if (event != platform::PageLoadEvent::Finished || url.path() != "/page.html") return;
-        desktop::eval("main", "location.href = 'mailto:dispatch@example.com';", [](std::string) {});
-        desktop::after_ms(800, [] {
+        if (target.scheme() != "mailto") return true;
+        // Refused; then the page sends itself to the http asset address.
+        desktop::after_ms(300, [] {
           desktop::eval("main", with_asset_host("location.href = 'http://{ASSET}/index.html?path=%2F';"),
                         [](std::string) {});
         });
-        desktop::after_ms(1600, [&app] {
+        return false;
+      };
+      settings.on_page_load = [&app](platform::Window&, const url::Url& url, platform::PageLoadEvent event) {
+        if (event != platform::PageLoadEvent::Finished) return;
+        if (url.path() == "/page.html") {
+          desktop::eval("main", "location.href = 'mailto:dispatch@example.com';", [](std::string) {});
+        } else if (url.host() == "localhost") {
           desktop::eval("main", "return location.pathname + ' ' + document.body.innerText;",
                         [&app](std::string state) {
                           record("state " + state);
                           auto other = *url::Url::parse("brisca-asset://elsewhere/index.html");
                           (void)app.get_window("main")->webview().navigate(other);
                         });
-        });
-        desktop::after_ms(2600, [] {
+        } else if (url.host() == "elsewhere") {
           desktop::eval("main", "return location.href + ' ' + document.body.innerText;",
                         [](std::string state) {
                           record("other host " + state);
                           desktop::quit();
                         });
-        });
+        }
       };
+      desktop::after_ms(20000, [] { desktop::quit(); });
       auto window = app.create_window(std::move(settings));
       if (!window) return platform::error(window.error());
       return {};
@@ -284,11 +286,13 @@ TEST(Navigation, MainFrameLoadsWithoutAResponseReachTheHandler) {
   });
   ASSERT_EQ(result.exit_code, 0) << result.errors;
   auto navigations = desktop::lines_with(result.lines, "navigate ");
-  ASSERT_EQ(navigations.size(), 3u) << testing::PrintToString(result.lines);
+  ASSERT_EQ(navigations.size(), 4u) << testing::PrintToString(result.lines);
   EXPECT_EQ(navigations[1], "navigate mailto:dispatch@example.com");
-  EXPECT_EQ(navigations[2], "navigate brisca-asset://elsewhere/index.html");
-  EXPECT_EQ(desktop::lines_with(result.lines, "state "),
-            std::vector<std::string>{R"(state "/page.html page")"});
+  EXPECT_EQ(navigations[2], "navigate brisca-asset://localhost/index.html?path=%2F");
+  EXPECT_EQ(navigations[3], "navigate brisca-asset://elsewhere/index.html");
+  auto state = desktop::lines_with(result.lines, "state ");
+  ASSERT_EQ(state.size(), 1u);
+  EXPECT_TRUE(state[0].starts_with(R"(state "/index.html )")) << state[0];
   EXPECT_EQ(desktop::lines_with(result.lines, "other host "),
             std::vector<std::string>{R"(other host "brisca-asset://elsewhere/index.html not found")"});
 }

@@ -96,8 +96,7 @@ Status ShellWindow::navigate(const url::Url& url) {
 
 bool ShellWindow::consult_navigation_handler(const url::Url& target) {
   judged_ = target;
-  refused_load_ = settings_.on_navigation && !settings_.on_navigation(target);
-  return !refused_load_;
+  return !settings_.on_navigation || settings_.on_navigation(target);
 }
 
 Status ShellWindow::with_window(void (*operation)(GtkWindow*)) {

@@ -43,15 +43,17 @@ class ShellWindow final : public Window, public WebView,
   // The widgets are gone; later operations fail.
   void mark_destroyed();
 
-  // WebKit still reports the previous address when a page-initiated load
-  // starts; the last navigation allowed before the start is the one loading.
+  // The last navigation let through before a main-frame load starts is the
+  // one loading.
   void note_allowed_navigation(url::Url target) { allowed_navigation_ = std::move(target); }
   std::optional<url::Url> take_allowed_navigation() { return std::exchange(allowed_navigation_, {}); }
+  // A main-frame load started; its page-load Started event waits until the
+  // load is judged or commits.
+  void begin_load(url::Url page) { unreported_start_ = std::move(page); }
+  std::optional<url::Url> take_unreported_start() { return std::exchange(unreported_start_, {}); }
 
-  // The navigation handler's answer for a main-frame target; no handler
-  // allows. A refused load ends without a page-load Finished event.
+  // The navigation handler's answer for a main-frame target; no handler allows.
   bool consult_navigation_handler(const url::Url& target);
-  bool take_refused_load() { return std::exchange(refused_load_, false); }
   // Whether the last main-frame target judged was this one, so that a load
   // which fails after its response was judged is not judged twice.
   bool navigation_handler_consulted(const url::Url& target) const { return judged_ == target; }
@@ -67,7 +69,7 @@ class ShellWindow final : public Window, public WebView,
   std::atomic<bool> closed_{false};
   std::optional<url::Url> allowed_navigation_;  // event-loop thread only
   std::optional<url::Url> judged_;              // likewise
-  bool refused_load_ = false;                   // likewise
+  std::optional<url::Url> unreported_start_;    // likewise
 };
 
 }  // namespace platform::gtk

@@ -3,6 +3,8 @@
 #include <webkit/webkit.h>
 
 #include "asset_scheme.h"
+#include "gobject_ptr.h"
+#include "main_thread.h"
 #include "platform/local_assets.h"
 #include "shared_signal.h"
 #include "shell_window.h"
@@ -67,7 +69,8 @@ void refuse_new_window(ShellWindow& window, WebKitWebView* view, WebKitNavigatio
 // (mail and telephone addresses, unsupported schemes, unreachable hosts) is
 // judged from load-failed, which WebKit emits for the main frame only. A
 // child frame's navigation never reaches the handler, so it can neither hand
-// anything off nor move the window.
+// anything off nor move the window. The page-load Started event waits for
+// the judgement, so a refused load reports none.
 bool let_navigation_start(ShellWindow& window, WebKitWebView* view,
                           WebKitNavigationPolicyDecision* decision) {
   auto* action = webkit_navigation_policy_decision_get_navigation_action(decision);
@@ -77,29 +80,43 @@ bool let_navigation_start(ShellWindow& window, WebKitWebView* view,
   }
   auto target = request_url(action);
   if (!target) return false;
-  // The shell's own loads of the http asset address were moved onto the
-  // custom scheme before they started (ShellWindow::navigate); a page's, in
-  // whatever frame, is refused rather than moved.
-  if (asset_scheme_address(*target)) return false;
   window.note_allowed_navigation(std::move(*target));
   return true;
 }
 
+void report_start(ShellWindow& window) {
+  auto started = window.take_unreported_start();
+  const auto& handler = window.settings().on_page_load;
+  if (started && handler) handler(window, *started, PageLoadEvent::Started);
+}
+
+// The http asset address is served on the custom scheme, in the main frame
+// only: the load moves there once the frame is known to be the main one.
+void load_on_asset_scheme(WebKitWebView* view, const std::string& address) {
+  post_to_main([view = shared_ref(view), address] {
+    webkit_web_view_load_uri(view.get(), address.c_str());
+  });
+}
+
 // true: the decision was made here; false: WebKit's default (load, or
 // download what it cannot show).
-bool judge_response(ShellWindow& window, WebKitResponsePolicyDecision* decision) {
+bool judge_response(ShellWindow& window, WebKitWebView* view, WebKitResponsePolicyDecision* decision) {
   const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
   auto target = url::Url::parse(uri ? uri : "");
+  auto* policy = WEBKIT_POLICY_DECISION(decision);
   if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) {
-    // The start page runs in the main frame only.
-    if (!target || target->scheme() != LOCAL_ASSET_SCHEME) return false;
-    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    // No frame shows the local asset origin.
+    if (!target || !is_local_asset_url(*target)) return false;
+    webkit_policy_decision_ignore(policy);
     return true;
   }
-  if (!target || !window.consult_navigation_handler(*target)) {
-    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+  auto asset = target ? asset_scheme_address(*target) : std::nullopt;
+  if (!target || asset || !window.consult_navigation_handler(*target)) {
+    webkit_policy_decision_ignore(policy);
+    if (asset) load_on_asset_scheme(view, *asset);
     return true;
   }
+  report_start(window);
   return false;
 }
 
@@ -120,7 +137,7 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
       webkit_policy_decision_ignore(decision);
       return TRUE;
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
-      return judge_response(window, WEBKIT_RESPONSE_POLICY_DECISION(decision));
+      return judge_response(window, view, WEBKIT_RESPONSE_POLICY_DECISION(decision));
     default:
       return FALSE;
   }
@@ -133,7 +150,8 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
 }
 
 // Emitted for the main frame only. true: handled, WebKit shows no error page.
-gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error,
+                        gpointer data) {
   // Our own refusal of a response, or a load that was stopped.
   if (g_error_matches(error, WEBKIT_POLICY_ERROR,
                       WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
@@ -143,23 +161,41 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* err
   auto& window = shared_data<ShellWindow>(data);
   auto target = url::Url::parse(uri ? uri : "");
   if (!target || window.navigation_handler_consulted(*target)) return FALSE;
+  if (auto asset = asset_scheme_address(*target)) {
+    load_on_asset_scheme(view, *asset);
+    return TRUE;
+  }
   return window.consult_navigation_handler(*target) ? FALSE : TRUE;
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto& window = shared_data<ShellWindow>(data);
-  const auto& handler = window.settings().on_page_load;
-  if (!handler || (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED)) return;
-  // The page that stays after a refused load did not finish loading again.
-  if (window.take_refused_load() && event == WEBKIT_LOAD_FINISHED) return;
-  auto allowed = window.take_allowed_navigation();
-  const char* uri = webkit_web_view_get_uri(view);
-  auto page = url::Url::parse(uri ? uri : "");
-  if (event == WEBKIT_LOAD_STARTED && allowed) {
-    handler(window, *allowed, PageLoadEvent::Started);
-  } else if (page) {
-    handler(window, *page,
-            event == WEBKIT_LOAD_STARTED ? PageLoadEvent::Started : PageLoadEvent::Finished);
+  switch (event) {
+    case WEBKIT_LOAD_STARTED: {
+      // WebKit still reports the previous address when a page's own load starts.
+      const char* uri = webkit_web_view_get_uri(view);
+      auto page = window.take_allowed_navigation();
+      if (!page) {
+        if (auto current = url::Url::parse(uri && *uri ? uri : "about:blank")) page = *current;
+      }
+      if (page) window.begin_load(std::move(*page));
+      return;
+    }
+    case WEBKIT_LOAD_COMMITTED:  // loads without a judged response: about:blank, error pages
+      report_start(window);
+      return;
+    case WEBKIT_LOAD_FINISHED: {
+      // A load that never started for the page (refused, or failed before
+      // it committed) leaves the page as it was.
+      if (window.take_unreported_start()) return;
+      const auto& handler = window.settings().on_page_load;
+      const char* uri = webkit_web_view_get_uri(view);
+      auto page = url::Url::parse(uri ? uri : "");
+      if (handler && page) handler(window, *page, PageLoadEvent::Finished);
+      return;
+    }
+    default:
+      return;
   }
 }
 
