@@ -23,11 +23,23 @@ using desktop::record;
 // The harness finds a window by its title.
 constexpr const char* TITLE = "Brisca Directory";
 
+bool warned = false;
+
 struct RecordingSink final : platform::log::Sink {
   void write(platform::log::Level level, std::string_view, std::string_view message) override {
+    warned = warned || level == platform::log::Level::Warn;
     record(std::string(platform::log::level_word(level)) + " " + std::string(message));
   }
 };
+
+// Links out to pages of a local server, which answer at once: the policy
+// hands them off as it would any other site.
+unsigned server_port = 0;
+
+std::string go_to(std::string_view host, std::string_view path) {
+  return "location.href = 'http://" + std::string(host) + ":" + std::to_string(server_port) +
+         std::string(path) + "';";
+}
 
 // Waits for the sign-in help screen, keeps a screenshot, reports, quits.
 void report_sign_in_help(int tries_left) {
@@ -62,23 +74,33 @@ bool handed_off() {
   return record_file && std::filesystem::file_size(record_file, ec) > 0 && !ec;
 }
 
-// A second link out within two seconds of the first hand-off, then a sign-in page.
+void after_drop(int tries_left);
+
+// A second link out within two seconds of the first hand-off; once it is
+// dropped, a sign-in provider's page.
 void after_first_hand_off(int tries_left) {
   if (!handed_off() && tries_left > 0) {
     desktop::after_ms(100, [tries_left] { after_first_hand_off(tries_left - 1); });
     return;
   }
-  desktop::eval(TITLE, "location.href = 'https://second-site.invalid/';", [](std::string) {});
-  desktop::after_ms(500, [] {
-    desktop::eval(TITLE, "location.href = 'https://accounts.google.com/signin';",
-                  [](std::string) { report_sign_in_help(40); });
-  });
+  desktop::eval(TITLE, go_to("localhost", "/second"), [](std::string) { after_drop(100); });
+}
+
+void after_drop(int tries_left) {
+  if (!warned && tries_left > 0) {
+    desktop::after_ms(100, [tries_left] { after_drop(tries_left - 1); });
+    return;
+  }
+  desktop::eval(TITLE, "location.href = 'https://accounts.google.com/signin';",
+                [](std::string) { report_sign_in_help(40); });
 }
 
 TEST(ShellPolicy, HandsOffOnceInTwoSecondsAndShowsTheSignInHelp) {
-  brisca::test::RecordingDesktop recorder({"https"});
+  brisca::test::RecordingDesktop recorder({"http"});
   auto result = desktop::run_in_child([&recorder] {
     for (const auto& [name, value] : recorder.env()) ::setenv(name.c_str(), value->c_str(), 1);
+    server_port = desktop::start_server({{"/rates", {200, "text/html", "rates"}},
+                                         {"/second", {200, "text/html", "second"}}});
     auto builder = platform::create_app_builder();
     builder->manage<brisca::navigation::ExternalOpenThrottle>();
     builder->manage<brisca::windows::PendingRoutes>();
@@ -92,7 +114,7 @@ TEST(ShellPolicy, HandsOffOnceInTwoSecondsAndShowsTheSignInHelp) {
       // is judged when its load fails or answers, so the second one follows
       // once the default handler has been started.
       desktop::after_ms(1500, [] {
-        desktop::eval(TITLE, "location.href = 'https://carrier-site.invalid/rates?lane=7';",
+        desktop::eval(TITLE, go_to("127.0.0.1", "/rates?lane=7"),
                       [](std::string) { after_first_hand_off(100); });
       });
       return {};
@@ -102,9 +124,11 @@ TEST(ShellPolicy, HandsOffOnceInTwoSecondsAndShowsTheSignInHelp) {
     (*app)->run();
   });
   ASSERT_EQ(result.exit_code, 0) << result.errors;
-  EXPECT_EQ(recorder.recorded(1), std::vector<std::string>{"https://carrier-site.invalid/rates?lane=7"});
+  auto first = recorder.recorded(1);
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_TRUE(first[0].starts_with("http://127.0.0.1:") && first[0].ends_with("/rates?lane=7")) << first[0];
   EXPECT_EQ(desktop::lines_with(result.lines, "WARN "),
-            std::vector<std::string>{R"(WARN dropped a rapid external open for host Some("second-site.invalid"))"})
+            std::vector<std::string>{R"(WARN dropped a rapid external open for host Some("localhost"))"})
       << testing::PrintToString(result.lines);
   auto state = desktop::lines_with(result.lines, "state ");
   ASSERT_EQ(state.size(), 1u) << testing::PrintToString(result.lines);
