@@ -216,7 +216,7 @@ TEST(Navigation, ChildFramesStayInTheirFrames) {
         record(std::string(platform::page_load_event_name(event)) + " " + url.href());
         if (event != platform::PageLoadEvent::Finished || url.path() != "/product.html") return;
         desktop::after_ms(2500, [] {
-          desktop::eval("main", "return {path: location.pathname, messages: window.__messages};",
+          desktop::eval("main", "return location.pathname + ' ' + window.__messages.join(',');",
                         [](std::string state) {
                           record("state " + state);
                           auto* application = GTK_APPLICATION(g_application_get_default());
@@ -237,7 +237,7 @@ TEST(Navigation, ChildFramesStayInTheirFrames) {
   EXPECT_TRUE(navigations[0].ends_with("/product.html")) << navigations[0];
   EXPECT_EQ(desktop::lines_with(result.lines, "new-window "), std::vector<std::string>{});
   EXPECT_EQ(desktop::lines_with(result.lines, "state "),
-            std::vector<std::string>{R"(state {"path":"/product.html","messages":["next loaded"]})"});
+            std::vector<std::string>{R"(state "/product.html next loaded")"});
   EXPECT_EQ(desktop::lines_with(result.lines, "windows "), std::vector<std::string>{"windows 1"});
 }
 

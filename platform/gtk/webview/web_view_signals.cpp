@@ -5,7 +5,6 @@
 #include "asset_scheme.h"
 #include "gobject_ptr.h"
 #include "main_thread.h"
-#include "platform/local_assets.h"
 #include "shared_signal.h"
 #include "shell_window.h"
 
@@ -105,8 +104,9 @@ bool judge_response(ShellWindow& window, WebKitWebView* view, WebKitResponsePoli
   auto target = url::Url::parse(uri ? uri : "");
   auto* policy = WEBKIT_POLICY_DECISION(decision);
   if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) {
-    // No frame shows the local asset origin.
-    if (!target || !is_local_asset_url(*target)) return false;
+    // The http asset address is served on the custom scheme for the main
+    // frame only; in a frame it would reach whatever listens on loopback.
+    if (!target || !asset_scheme_address(*target)) return false;
     webkit_policy_decision_ignore(policy);
     return true;
   }
