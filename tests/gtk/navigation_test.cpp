@@ -249,14 +249,14 @@ TEST(Navigation, MainFrameLoadsWithoutAResponseReachTheHandler) {
     unsigned port = desktop::start_server({{"/page.html", {200, "text/html", "<p>page</p>"}}});
     desktop::run_app([port](platform::App& app) -> platform::Status {
       auto settings = desktop::window_settings("main", loopback(port, "/page.html"));
-      settings.on_navigation = [](const url::Url& target) {
+      settings.on_navigation = [mails = 0](const url::Url& target) mutable {
         record("navigate " + target.href());
         if (target.scheme() != "mailto") return true;
-        // Refused; then the page sends itself to the http asset address.
-        desktop::after_ms(300, [] {
-          desktop::eval("main", with_asset_host("location.href = 'http://{ASSET}/index.html?path=%2F';"),
-                        [](std::string) {});
-        });
+        // Refused, and judged again the second time; then the page sends
+        // itself to the http asset address.
+        auto next = ++mails == 1 ? std::string("location.href = 'mailto:dispatch@example.com';")
+                                 : with_asset_host("location.href = 'http://{ASSET}/index.html?path=%2F';");
+        desktop::after_ms(300, [next] { desktop::eval("main", next, [](std::string) {}); });
         return false;
       };
       settings.on_page_load = [&app](platform::Window&, const url::Url& url, platform::PageLoadEvent event) {
@@ -286,10 +286,11 @@ TEST(Navigation, MainFrameLoadsWithoutAResponseReachTheHandler) {
   });
   ASSERT_EQ(result.exit_code, 0) << result.errors;
   auto navigations = desktop::lines_with(result.lines, "navigate ");
-  ASSERT_EQ(navigations.size(), 4u) << testing::PrintToString(result.lines);
+  ASSERT_EQ(navigations.size(), 5u) << testing::PrintToString(result.lines);
   EXPECT_EQ(navigations[1], "navigate mailto:dispatch@example.com");
-  EXPECT_EQ(navigations[2], "navigate brisca-asset://localhost/index.html?path=%2F");
-  EXPECT_EQ(navigations[3], "navigate brisca-asset://elsewhere/index.html");
+  EXPECT_EQ(navigations[2], "navigate mailto:dispatch@example.com");
+  EXPECT_EQ(navigations[3], "navigate brisca-asset://localhost/index.html?path=%2F");
+  EXPECT_EQ(navigations[4], "navigate brisca-asset://elsewhere/index.html");
   auto state = desktop::lines_with(result.lines, "state ");
   ASSERT_EQ(state.size(), 1u);
   EXPECT_TRUE(state[0].starts_with(R"(state "/index.html )")) << state[0];

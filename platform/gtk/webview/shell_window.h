@@ -47,14 +47,17 @@ class ShellWindow final : public Window, public WebView,
   // one loading.
   void note_allowed_navigation(url::Url target) { allowed_navigation_ = std::move(target); }
   std::optional<url::Url> take_allowed_navigation() { return std::exchange(allowed_navigation_, {}); }
-  // A main-frame load started; its page-load Started event waits until the
-  // load is judged or commits.
-  void begin_load(url::Url page) { unreported_start_ = std::move(page); }
+  // A main-frame load started; nothing of it is judged yet, and its
+  // page-load Started event waits until it is judged or commits.
+  void begin_load(std::optional<url::Url> page) {
+    unreported_start_ = std::move(page);
+    judged_.reset();
+  }
   std::optional<url::Url> take_unreported_start() { return std::exchange(unreported_start_, {}); }
 
   // The navigation handler's answer for a main-frame target; no handler allows.
   bool consult_navigation_handler(const url::Url& target);
-  // Whether the last main-frame target judged was this one, so that a load
+  // Whether the current load's target was judged already, so that a load
   // which fails after its response was judged is not judged twice.
   bool navigation_handler_consulted(const url::Url& target) const { return judged_ == target; }
 

@@ -178,7 +178,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
       if (!page) {
         if (auto current = url::Url::parse(uri && *uri ? uri : "about:blank")) page = *current;
       }
-      if (page) window.begin_load(std::move(*page));
+      window.begin_load(std::move(page));
       return;
     }
     case WEBKIT_LOAD_COMMITTED:  // loads without a judged response: about:blank, error pages
