@@ -4,8 +4,6 @@
 
 #include "desktop_harness.h"
 #include "test_handlers.h"
-#include "url/label_pattern.h"
-#include "url/url_pattern.h"
 
 namespace {
 
@@ -68,23 +66,6 @@ TEST(RemotePage, CommandsFromOtherOriginsAreRefused) {
   EXPECT_TRUE(desktop::lines_with(result.lines, "handler ").empty());
 }
 
-// The program's table plus a grant for local http pages on 127.0.0.1, so a
-// granted top-level page can hold a cross-origin child frame.
-context::ShellContext context_granting_loopback() {
-  auto context = desktop::program_context();
-  url::UrlPatternInit init;
-  init.protocol = "http";
-  init.hostname = "127.0.0.1";
-  init.pathname = "*";
-  auto pattern = url::UrlPattern::parse(init);
-  context::AccessEntry entry{context::RemotePage{"http://127.0.0.1:*/*", *pattern},
-                             {*url::LabelPattern::compile("main")},
-                             {},
-                             std::nullopt};
-  context.access_table.allowed_commands["native_info"].push_back(std::move(entry));
-  return context;
-}
-
 TEST(RemotePage, AChildFrameNeverPassesAsTheTopLevelPage) {
   auto result = desktop::run_in_child([] {
     std::string frame = R"(<script>
@@ -135,7 +116,7 @@ return { report, own, init: window.__initRan === true };
           if (!window) return platform::error(window.error());
           return {};
         },
-        desktop::recording_handler(), context_granting_loopback());
+        desktop::recording_handler(), desktop::context_granting_loopback());
   });
   ASSERT_EQ(result.exit_code, 0) << result.errors;
   auto replies = desktop::lines_with(result.lines, "reply ");

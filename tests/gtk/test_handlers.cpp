@@ -4,6 +4,8 @@
 
 #include "desktop_harness.h"
 #include "platform/window.h"
+#include "url/label_pattern.h"
+#include "url/url_pattern.h"
 
 namespace desktop {
 
@@ -21,6 +23,21 @@ platform::CommandHandler recording_handler() {
     }
     return true;
   };
+}
+
+context::ShellContext context_granting_loopback() {
+  auto context = program_context();
+  url::UrlPatternInit init;
+  init.protocol = "http";
+  init.hostname = "127.0.0.1";
+  init.pathname = "*";
+  auto pattern = url::UrlPattern::parse(init);
+  context::AccessEntry entry{context::RemotePage{"http://127.0.0.1:*/*", *pattern},
+                             {*url::LabelPattern::compile("main")},
+                             {},
+                             std::nullopt};
+  context.access_table.allowed_commands["native_info"].push_back(std::move(entry));
+  return context;
 }
 
 std::vector<std::string> lines_with(const std::vector<std::string>& lines, std::string_view prefix) {

@@ -10,6 +10,7 @@
 #include "gtk_app.h"
 #include "main_thread.h"
 #include "platform/command.h"
+#include "platform/command_request.h"
 #include "shared_signal.h"
 #include "shell_window.h"
 
@@ -81,43 +82,27 @@ std::optional<std::string> string_property(JSCValue* object, const char* name) {
   return std::string(text.get());
 }
 
-std::optional<std::vector<std::uint8_t>> decode_base64(const std::string& text) {
-  gsize length = 0;
-  GMemoryPtr<guchar> bytes(g_base64_decode(text.c_str(), &length));
-  if (!bytes && !text.empty()) return std::nullopt;
-  return std::vector<std::uint8_t>(bytes.get(), bytes.get() + length);
-}
-
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer data) {
   auto& window = shared_data<ShellWindow>(data);
-  auto request_text = jsc_value_is_object(message) ? string_property(message, "request") : std::nullopt;
+  const std::string request_text =
+      jsc_value_is_object(message) ? string_property(message, "request").value_or("") : "";
   auto href = jsc_value_is_object(message) ? string_property(message, "href") : std::nullopt;
-  auto request = json::parse(request_text.value_or(""), nullptr, false);
-  json id = request.is_object() && request.contains("id") ? request["id"] : json();
-  auto resolver = std::make_shared<ScriptReply>(reply, jsc_value_get_context(message), id);
-
+  // The decoded request reads request_text again for the body.
+  auto request = decode_command_request(request_text);
   auto page = href ? url::Url::parse(*href) : std::unexpected(url::ParseError{"no address"});
-  if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string() || !page) {
-    resolver->reject(json("malformed command request"));
+  if (!request || !page) {
+    auto id = request ? request->id : request.error().id;
+    ScriptReply(reply, jsc_value_get_context(message), std::move(id))
+        .reject(json(MALFORMED_COMMAND_REQUEST));
     return TRUE;
   }
-  InvokeBody body;
-  if (auto bytes = request.find("bytes"); bytes != request.end()) {
-    auto decoded = bytes->is_string() ? decode_base64(bytes->get<std::string>()) : std::nullopt;
-    if (!decoded) {
-      resolver->reject(json("malformed command request"));
-      return TRUE;
-    }
-    body = std::move(*decoded);
-  } else {
-    body = request.value("args", json::object());
-  }
-
+  auto resolver = std::make_shared<ScriptReply>(reply, jsc_value_get_context(message), request->id);
   auto& app = window.shell_app();
   CallOrigin origin{window.label(), window.label(), std::move(*page)};
   dispatch_page_command(app.context().access_table, app.command_handler(), window, origin,
-                        request["cmd"].get<std::string>(), std::move(body), resolver);
+                        request->command, [&request] { return decode_command_body(*request); },
+                        resolver);
   return TRUE;
 }
 
@@ -140,7 +125,7 @@ void install_command_channel(WebKitUserContentManager* manager,
                                                                          COMMAND_WORLD);
   std::string signal = std::string("script-message-with-reply-received::") + COMMAND_HANDLER;
   connect_shared(manager, signal.c_str(), G_CALLBACK(on_message), window);
-  add_script(manager, relay_script(), COMMAND_WORLD);
+  add_script(manager, relay_script().c_str(), COMMAND_WORLD);
   add_script(manager, page_object_script().c_str(), nullptr);
 }
 

@@ -1,6 +1,9 @@
 #include "command_channel_scripts.h"
 
+#include <string>
+
 #include "platform/command.h"
+#include "platform/command_request.h"
 
 namespace platform::gtk {
 
@@ -8,14 +11,17 @@ namespace platform::gtk {
 // document. Only scripts that can reach this document can dispatch there: its
 // own and those of same-origin frames, which could call the command object
 // directly anyway. Cross-origin frames cannot, and no frame other than the
-// top one gets either script.
-const char* relay_script() {
+// top one gets either script. A request over the size cap is dropped before
+// it is parsed or copied out of the page; the native side checks again.
+std::string relay_script() {
+  const std::string cap = std::to_string(MAX_COMMAND_REQUEST_BYTES);
   return R"JS((() => {
   const handler = window.webkit.messageHandlers.brisca_ipc;
   const doc = document;
   const reply = (detail) => doc.dispatchEvent(new CustomEvent('brisca-ipc:reply', { detail }));
   doc.addEventListener('brisca-ipc:request', (event) => {
-    if (event.target !== doc || typeof event.detail !== 'string') return;
+    if (event.target !== doc || typeof event.detail !== 'string' ||
+        event.detail.length > )JS" + cap + R"JS() return;
     let id;
     try { id = JSON.parse(event.detail).id; } catch (_) { return; }
     handler.postMessage({ request: event.detail, href: location.href }).then(
@@ -33,6 +39,8 @@ std::string page_object_script() {
   const dispatch = EventTarget.prototype.dispatchEvent;
   const stringify = JSON.stringify;
   const parse = JSON.parse;
+  const encoder = new TextEncoder();
+  const encode = TextEncoder.prototype.encode;
   const pending = new Map();
   let nextId = 1;
   const base64 = (bytes) => {
@@ -63,6 +71,10 @@ std::string page_object_script() {
     }
     let text;
     try { text = stringify(request); } catch (error) { reject(error); return; }
+    if (encode.call(encoder, text).length > )JS" + std::to_string(MAX_COMMAND_REQUEST_BYTES) + R"JS() {
+      reject(')JS" + std::string(MALFORMED_COMMAND_REQUEST) + R"JS(');
+      return;
+    }
     pending.set(id, { resolve, reject });
     dispatch.call(doc, new CustomEvent('brisca-ipc:request', { detail: text }));
   });

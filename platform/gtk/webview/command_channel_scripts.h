@@ -12,7 +12,7 @@ inline constexpr const char* COMMAND_HANDLER = "brisca_ipc";
 
 // Runs in the named world of the top-level document: relays requests that
 // the document's own scripts dispatch on it, with the document's real address.
-const char* relay_script();
+std::string relay_script();
 // Runs in the page's world of the top-level document: defines the command
 // object (PAGE_COMMAND_OBJECT).
 std::string page_object_script();

@@ -13,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "context/access_table.h"
+#include "platform/command_request.h"
+#include "platform/result.h"
 
 namespace platform {
 
@@ -22,9 +24,6 @@ class WebView;
 // returns a promise; an ArrayBuffer or typed array as args is a byte payload.
 // Present in the top-level document only.
 inline constexpr std::string_view PAGE_COMMAND_OBJECT = "__BRISCA_IPC__";
-
-// A JSON value, or raw bytes when the page sent a byte payload.
-using InvokeBody = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
 
 // Answered exactly once.
 class InvokeResolver {
@@ -59,5 +58,12 @@ struct CallOrigin {
 void dispatch_page_command(const context::AccessTable& access, const CommandHandler& handler,
                            WebView& webview, const CallOrigin& origin, std::string command,
                            InvokeBody body, std::shared_ptr<InvokeResolver> resolver);
+
+// The same for a body that a page sent as text: it is read only once the
+// access check has admitted the call; one that cannot be read rejects it.
+using BodyReader = std::function<Result<InvokeBody>()>;
+void dispatch_page_command(const context::AccessTable& access, const CommandHandler& handler,
+                           WebView& webview, const CallOrigin& origin, std::string command,
+                           const BodyReader& read_body, std::shared_ptr<InvokeResolver> resolver);
 
 }  // namespace platform
