@@ -70,8 +70,12 @@ const target = safePath(params.get("path"));
 document.querySelector('[data-action="retry"]').addEventListener("click", () => start(target));
 document.querySelector('[data-action="sign-in"]').addEventListener("click", () => location.replace(ORIGIN + "/sign-in"));
 
-if (params.get("reason") === "browser-sign-in") {
+const reason = params.get("reason");
+if (reason === "browser-sign-in") {
   show("browser-sign-in");
+} else if (reason === "offline") {
+  // The window's pages kept failing: wait for the user to try again.
+  show("offline");
 } else {
   start(target);
 }

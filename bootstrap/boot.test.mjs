@@ -256,6 +256,22 @@ test("sign-in help shows its screen, makes no request and leads back to sign-in"
   }
 });
 
+test("the offline reason shows the offline screen without a probe; retry opens the route", async (t) => {
+  for (const [search, route] of [["?reason=offline", DEFAULT], ["?path=%2Fx&reason=offline", `${ORIGIN}/x`]]) {
+    await t.test(search, async () => {
+      const page = openPage(search);
+      await settle();
+      assert.deepEqual(page.visible(), ["offline"]);
+      assert.equal(page.focused, page.button("retry"));
+      assert.equal(page.requests.length, 0);
+      page.button("retry").click();
+      await settle();
+      assert.equal(page.requests.length, 1);
+      assert.deepEqual(page.replaced, [route]);
+    });
+  }
+});
+
 test("any other reason value is ignored and the probe runs", async (t) => {
   for (const search of ["?reason=other", "?reason=Browser-Sign-In", "?reason=browser-sign-in+", "?reason="]) {
     await t.test(search, async () => {

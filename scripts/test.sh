@@ -21,7 +21,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 if [ -x fuzz/run.sh ]; then
-  echo "== fuzzing the URL parser and the deep links"
+  echo "== fuzzing the URL parser, the deep links and the page-command requests"
   fuzz/run.sh 60
 fi
 echo "== all tests passed"

@@ -5,6 +5,7 @@
 #include "gobject_ptr.h"
 #include "gtk_app.h"
 #include "main_thread.h"
+#include "process_recovery.h"
 #include "shared_signal.h"
 #include "web_view_signals.h"
 
@@ -58,6 +59,7 @@ Result<std::shared_ptr<ShellWindow>> ShellWindow::create(GtkShellApp& app, Windo
                                              manager.get(), "network-session", session,
                                              "settings", preferences.get(), nullptr));
   connect_web_view_signals(self);
+  connect_process_recovery(self);
 
   const auto& s = self->settings_;
   auto* window = GTK_WINDOW(gtk_application_window_new(app.application()));
