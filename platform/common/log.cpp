@@ -7,8 +7,9 @@ namespace platform::log {
 
 namespace {
 
-std::mutex sink_mutex;
-std::shared_ptr<Sink> current_sink;
+// Never destroyed, so a thread that logs while the process ends finds them.
+std::mutex& sink_mutex = *new std::mutex;
+std::shared_ptr<Sink>& current_sink = *new std::shared_ptr<Sink>;
 // Read on every record: the one level test a dropped record costs.
 std::atomic<int> max_level{0};
 

@@ -1,5 +1,6 @@
 #include "gtk_app.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "app_icon.h"
@@ -78,6 +79,10 @@ void GtkShellApp::on_activate(GApplication*, gpointer data) {
 
 void GtkShellApp::run() {
   int status = g_application_run(G_APPLICATION(application_.get()), 0, nullptr);
+  // Nothing may write a log line while the process ends.
+  workers_.stop();
+  log::uninstall();
+  std::fflush(nullptr);
   std::exit(status);
 }
 

@@ -2,18 +2,24 @@
 
 namespace platform::gtk {
 
-WorkerPool::~WorkerPool() {
+WorkerPool::~WorkerPool() { stop(); }
+
+void WorkerPool::stop() {
+  std::vector<std::thread> threads;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    tasks_.clear();
+    threads.swap(threads_);
   }
   ready_.notify_all();
-  for (auto& thread : threads_) thread.join();
+  for (auto& thread : threads) thread.join();
 }
 
 void WorkerPool::spawn(std::function<void()> task) {
   {
     std::lock_guard lock(mutex_);
+    if (stopping_) return;
     if (threads_.empty()) {
       for (unsigned i = 0; i < size_; ++i) threads_.emplace_back([this] { work(); });
     }
@@ -28,7 +34,7 @@ void WorkerPool::work() {
     {
       std::unique_lock lock(mutex_);
       ready_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-      if (tasks_.empty()) return;
+      if (stopping_) return;
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }

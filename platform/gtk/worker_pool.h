@@ -1,5 +1,5 @@
 // The async run-time: a few worker threads that run short tasks in order of
-// submission. Started on first use; the threads live until the process ends.
+// submission. Started on first use; stopped when the event loop has ended.
 #pragma once
 
 #include <condition_variable>
@@ -19,6 +19,9 @@ class WorkerPool {
   ~WorkerPool();
 
   void spawn(std::function<void()> task);
+  // Lets the running tasks finish, drops the queued ones and joins the
+  // threads; later tasks are dropped too.
+  void stop();
 
  private:
   void work();
