@@ -35,6 +35,20 @@ GObjectPtr<WebKitSettings> web_settings() {
   return settings;
 }
 
+// The natural height of the window's menu bar at the given width; 0 without
+// one. The application window adds its menu bar when it is realized.
+int menu_bar_height(GtkWindow* window, int width) {
+  gtk_widget_realize(GTK_WIDGET(window));
+  for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(window)); child;
+       child = gtk_widget_get_next_sibling(child)) {
+    if (!GTK_IS_POPOVER_MENU_BAR(child) || !gtk_widget_get_visible(child)) continue;
+    int minimum = 0, natural = 0;
+    gtk_widget_measure(child, GTK_ORIENTATION_VERTICAL, width, &minimum, &natural, nullptr, nullptr);
+    return natural;
+  }
+  return 0;
+}
+
 void on_destroy(GtkWidget*, gpointer data) {
   auto& window = shared_data<ShellWindow>(data);
   window.mark_destroyed();
@@ -65,8 +79,6 @@ Result<std::shared_ptr<ShellWindow>> ShellWindow::create(GtkShellApp& app, Windo
   auto* window = GTK_WINDOW(gtk_application_window_new(app.application()));
   self->window_ = window;
   gtk_window_set_title(window, s.title.c_str());
-  gtk_window_set_default_size(window, static_cast<int>(s.inner_size.width),
-                              static_cast<int>(s.inner_size.height));
   if (s.min_inner_size) {
     gtk_widget_set_size_request(GTK_WIDGET(self->view_), static_cast<int>(s.min_inner_size->width),
                                 static_cast<int>(s.min_inner_size->height));
@@ -74,6 +86,10 @@ Result<std::shared_ptr<ShellWindow>> ShellWindow::create(GtkShellApp& app, Windo
   gtk_window_set_resizable(window, s.resizable);
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
   gtk_window_set_child(window, GTK_WIDGET(self->view_));
+  // The inner size is the web view's; the menu bar comes on top of it.
+  gtk_window_set_default_size(window, static_cast<int>(s.inner_size.width),
+                              static_cast<int>(s.inner_size.height) +
+                                  menu_bar_height(window, static_cast<int>(s.inner_size.width)));
   connect_shared(window, "destroy", G_CALLBACK(on_destroy), self);
 
   if (auto status = self->navigate(*start); !status) return std::unexpected(status.error());

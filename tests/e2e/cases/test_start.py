@@ -6,9 +6,9 @@ import unittest
 from harness import config
 from harness.screen import load_region, screenshot
 from harness.shell import Shell, launch_again
-from harness.start_page import logo_box, looks_offline
+from harness.start_page import logo_box, looks_offline, page_rows
 from harness.waiting import wait_until
-from harness.windows import find_windows, wait_for_window
+from harness.windows import Geometry, find_windows, wait_for_window
 
 
 class FirstStart(unittest.TestCase):
@@ -31,10 +31,14 @@ class FirstStart(unittest.TestCase):
     def test_first_window_is_the_directory_on_the_start_page_with_the_logo(self):
         self.assertEqual(self.window.name, "Brisca Directory")
         self.assertEqual(len(find_windows(config.PRODUCT_NAME)), 1)
-        geometry = self.window.geometry()
-        self.assertEqual((geometry.width, geometry.height), (1280, 860))
-
         image = self.offline_start_page("start-page.png")
+        # The web view is 1280 x 860 whether or not a menu bar sits above it:
+        # the page's rows in a screen column just inside the window's left edge.
+        geometry = self.window.geometry()
+        self.assertEqual(geometry.width, 1280)
+        column = load_region(config.artifacts() / "start-page.png",
+                             Geometry(geometry.x + 2, 0, 1, config.SCREEN_HEIGHT))
+        self.assertEqual(page_rows(column), 860)
         logo = logo_box(image)
         self.assertIsNotNone(logo, "no logo above the offline screen")
         top, bottom, left, right = logo

@@ -4,6 +4,8 @@ from pathlib import Path
 
 PRODUCT_NAME = "Brisca Directory"
 IDENTIFIER = "com.briscatms.freightscout"
+# The private desktop's screen (scripts/with-desktop.sh).
+SCREEN_HEIGHT = 1080
 
 
 def program() -> str:

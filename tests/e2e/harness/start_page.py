@@ -16,6 +16,16 @@ def white(r, g, b):
     return r > 225 and g > 225 and b > 225
 
 
+def page_rows(column: Image) -> int:
+    """The longest run of page rows (navy) in a one-pixel-wide column: the
+    height of the web view where the page fills it."""
+    longest = run = 0
+    for y in range(column.height):
+        run = run + 1 if navy(*column.pixel(0, y)) else 0
+        longest = max(longest, run)
+    return longest
+
+
 def looks_offline(image: Image) -> bool:
     return image.fraction(navy) > 0.5 and image.count(action_blue) > 2000
 
