@@ -3,7 +3,8 @@
 // probe and the navigation to the product are answered by routes.
 //
 // Environment: BRISCA_ASSET_DUMP (the asset_dump tool), BRISCA_SHELL_ORIGIN,
-// BRISCA_ASSET_HOST, BRISCA_ARTIFACTS_DIR (screenshots).
+// BRISCA_ASSET_HOST, BRISCA_ARTIFACTS_DIR (screenshots), and BRISCA_CHROMIUM,
+// the browser's executable (Debian's /usr/bin/chromium when unset).
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
@@ -29,7 +30,7 @@ before(async () => {
   mkdirSync(ARTIFACTS, { recursive: true });
   // Playwright starts the browser on a fresh, empty temporary profile.
   browser = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
+    executablePath: process.env.BRISCA_CHROMIUM || "/usr/bin/chromium",
     headless: true,
     args: [
       "--no-sandbox",
@@ -66,8 +67,8 @@ function recordInPage() {
 
 // Opens the start page with `query` in a new context. `answer` is how the
 // product origin answers the probe: a status, "abort" (no network),
-// "refused" (server stopped) or "hang" (never answers); it may be changed
-// while the page is open.
+// "refused" (server stopped), "hang" (never answers) or a function that
+// answers the route itself; it may be changed while the page is open.
 async function openStartPage(t, query, { answer = 200, contextOptions = {}, beforeOpen } = {}) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 860 }, ...contextOptions });
   t.after(() => context.close());
@@ -81,6 +82,7 @@ async function openStartPage(t, query, { answer = 200, contextOptions = {}, befo
   });
   await context.route(PROBE_URL, (route) => {
     session.probes.push(route.request());
+    if (typeof session.answer === "function") return session.answer(route);
     if (typeof session.answer === "number") return route.fulfill({ status: session.answer, body: "{}" });
     if (session.answer === "abort") return route.abort("internetdisconnected");
     if (session.answer === "refused") return route.abort("connectionrefused");
@@ -151,15 +153,29 @@ test("the page loads within its policy: own script, style and images, no violati
 test("a reachable probe replaces the start page with the route", async (t) => {
   for (const status of [200, 404, 500]) {
     await t.test(`probe answered ${status}`, async (t) => {
-      const session = await openStartPage(t, "?path=%2Fdashboard%2Fcarriers%3Fview%3Dfind", { answer: status });
+      // The probe is answered once the start page has loaded: a navigation
+      // during the load would replace the history entry whatever the script did.
+      let answerProbe;
+      const answered = new Promise((resolve) => (answerProbe = resolve));
+      const session = await openStartPage(t, "?path=%2Fdashboard%2Fcarriers%3Fview%3Dfind", {
+        answer: async (route) => {
+          await answered;
+          return route.fulfill({ status, body: "{}" });
+        },
+      });
       const { page } = session;
+      await page.waitForLoadState("load");
+      await page.waitForFunction(() => window.__probes.length === 1);
+      answerProbe();
       await page.waitForURL(`${ORIGIN}/dashboard/carriers?view=find`);
       assert.equal(session.probes.length, 1);
       assert.equal(session.probes[0].method(), "GET");
       assert.deepEqual(session.productPages, [`${ORIGIN}/dashboard/carriers?view=find`]);
-      // The start page left no history entry behind.
+      // The start page left no history entry behind: the route took its
+      // place, so one step back is the blank page the tab began with.
+      assert.equal(await page.evaluate(() => history.length), 2);
       await page.goBack();
-      assert.notEqual(page.url(), session.address);
+      assert.equal(page.url(), "about:blank");
     });
   }
 });
