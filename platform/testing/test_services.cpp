@@ -111,6 +111,7 @@ class TestAppBuilder final : public AppBuilder {
                                          std::move(setup_), std::move(context));
     for (auto& plugin : plugins_) {
       if (auto started = plugin->start(*app); !started) return error(started.error());
+      app->note_started(plugin->name());
     }
     last_built = app.get();
     return std::unique_ptr<App>(std::move(app));

@@ -122,7 +122,12 @@ TEST(AccessTable, ResolvedFromTheProgramsManifestAndCapability) {
   EXPECT_TRUE(resolved.command_scopes.empty());
   EXPECT_TRUE(resolved.global_scopes.empty());
 
-  ASSERT_EQ(resolved.manifests.size(), 15u);
+  std::vector<std::string> keys;
+  for (const auto& [key, manifest] : resolved.manifests) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{
+                      "__app-acl__", "core:app", "core:assets", "core:clock", "core:event",
+                      "core:image", "core:menu", "core:path", "core:state", "core:webview",
+                      "core:window", "deep-link", "log", "notification", "opener"}));
   const PermissionManifest& app = resolved.manifests.at("__app-acl__");
   EXPECT_FALSE(app.default_permission_set.has_value());
   EXPECT_TRUE(app.permission_sets.empty());

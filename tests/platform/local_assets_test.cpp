@@ -64,6 +64,11 @@ TEST(LocalAssetOrigin, RecognisesTheThreeFormsOnAnyPort) {
       {"brisca-asset://localhost/index.html", true},
       {"brisca-asset://elsewhere/index.html", false},
       {"http://other.localhost/", false},
+      {"http://x." + host + "/index.html", false},
+      {"http://" + host + ".evil/index.html", false},
+      {"https://evil" + host + "/index.html", false},
+      {"brisca-asset://x.localhost/index.html", false},
+      {"brisca-asset://localhost.evil/index.html", false},
       {"ftp://" + host + "/", false},
       {"about:blank", false},
   };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
@@ -9,10 +11,25 @@
 namespace platform::log {
 namespace {
 
+// The line's time is UTC whatever the machine's zone, a zone whose date
+// differs from UTC's at that instant included.
 TEST(LogLine, HasDateTimeTargetLevelAndMessage) {
-  // 2025-01-31 13:45:07 UTC
-  EXPECT_EQ(format_line(1738331107, "brisca_carrier_shell_lib::menu", Level::Warn, "text"),
-            "[2025-01-31][13:45:07][brisca_carrier_shell_lib::menu][WARN] text");
+  const char* zone = std::getenv("TZ");
+  const std::string saved = zone ? zone : "";
+  for (const char* tz : {"UTC", "Pacific/Kiritimati", "America/Los_Angeles", "Asia/Kolkata"}) {
+    SCOPED_TRACE(tz);
+    ::setenv("TZ", tz, 1);
+    ::tzset();
+    // 2025-01-31 13:45:07 UTC
+    EXPECT_EQ(format_line(1738331107, "brisca_carrier_shell_lib::menu", Level::Warn, "text"),
+              "[2025-01-31][13:45:07][brisca_carrier_shell_lib::menu][WARN] text");
+  }
+  if (zone) {
+    ::setenv("TZ", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
   const std::pair<Level, const char*> words[] = {{Level::Error, "ERROR"}, {Level::Warn, "WARN"},
                                                  {Level::Info, "INFO"},   {Level::Debug, "DEBUG"},
                                                  {Level::Trace, "TRACE"}};

@@ -24,6 +24,11 @@ TEST(Accelerator, ParsesTheShellNotation) {
       {"CmdOrCtrl+", std::nullopt},
       {"Hyper+K", std::nullopt},
       {"CmdOrCtrl+KK", std::nullopt},
+      {"F10", Accelerator{false, false, false, false, "F10"}},
+      {"CmdOrCtrl+F12", Accelerator{true, false, false, false, "F12"}},
+      {"Shift+F24", Accelerator{false, true, false, false, "F24"}},
+      {"F25", std::nullopt},
+      {"F0", std::nullopt},
       {"F99", std::nullopt},
       {"Fx", std::nullopt},
   };

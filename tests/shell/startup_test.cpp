@@ -10,6 +10,7 @@
 #include "notify.h"
 #include "platform/log_file.h"
 #include "shell_fixture.h"
+#include "stack_size_probe.h"
 #include "windows.h"
 
 namespace brisca {
@@ -44,12 +45,20 @@ TEST_F(StartupTest, RegistersTheThreeStatesAtTheirStartValues) {
   EXPECT_TRUE(pending.held_routes.empty());
 }
 
+TEST_F(StartupTest, BuildsTheContextOnAThreadWithAnEightMebibyteStack) {
+  testing::requested_stack_sizes().clear();
+  build();
+  EXPECT_THAT(testing::requested_stack_sizes(), ElementsAre(8u * 1024 * 1024));
+}
+
 TEST_F(StartupTest, StartsEveryPluginService) {
   auto& app = build();
   EXPECT_TRUE(app.try_state<platform::DeepLinkService>());
   EXPECT_TRUE(app.try_state<platform::NotificationService>());
   EXPECT_TRUE(app.try_state<platform::Opener>());
   EXPECT_THAT(app.effects(), ::testing::IsEmpty()) << "no window or menu before the loop is ready";
+  EXPECT_THAT(app.started_plugins(),
+              ElementsAre("single-instance", "deep-link", "notification", "opener", "log"));
 }
 
 TEST_F(StartupTest, WithoutALaunchLinkTheDirectoryWindowOpensOnTheDefaultRoute) {

@@ -30,6 +30,10 @@ TEST(MimeappsList, SetsDefaultsAndKeepsTheRest) {
        "[Default Applications]\nx-scheme-handler/brisca2=other.desktop",
        "[Default Applications]\nx-scheme-handler/brisca2=other.desktop\n"
        "x-scheme-handler/brisca=com.example.app.desktop\n"},
+      {"CRLF line ends: the group and the old handler are still found",
+       "[Default Applications]\r\nx-scheme-handler/brisca=old.desktop\r\ntext/html=firefox.desktop\r\n",
+       "[Default Applications]\r\ntext/html=firefox.desktop\r\n"
+       "x-scheme-handler/brisca=com.example.app.desktop\n"},
       {"the same key in another group left alone",
        "[Added Associations]\nx-scheme-handler/brisca=other.desktop;\n[Default Applications]\n",
        "[Added Associations]\nx-scheme-handler/brisca=other.desktop;\n[Default Applications]\n"

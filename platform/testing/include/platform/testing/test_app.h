@@ -111,6 +111,9 @@ class TestApp final : public App {
   // Every menu value made, in order: "default menu", "item <id>", "submenu <text>".
   const std::vector<std::string>& menu_values_made() const { return menu_values_; }
   std::size_t pending_tasks() const { return tasks_.size(); }
+  // The plug-in services by name, in the order they started.
+  const std::vector<std::string>& started_plugins() const { return started_plugins_; }
+  void note_started(std::string_view plugin) { started_plugins_.emplace_back(plugin); }
 
   void record(std::string effect) { effects_.push_back(std::move(effect)); }
 
@@ -136,6 +139,7 @@ class TestApp final : public App {
   std::optional<Menu> menu_;
   std::vector<std::string> menu_values_;
   std::vector<std::string> effects_;
+  std::vector<std::string> started_plugins_;
 };
 
 // The app that the last build() of the test backend made (not owned).
