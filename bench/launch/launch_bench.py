@@ -24,16 +24,25 @@ def watch(args, program):
     return int(fields["paint_ms"]), int(fields["rss_ui_kib"]), int(fields["rss_all_kib"])
 
 
-def launches(args, program, runs):
-    watch(args, program)  # warm caches and the web view's data folder
-    results = [watch(args, program) for _ in range(runs)]
-    if any(paint < 0 for paint, _, _ in results):
-        sys.exit(f"never painted: {program[0]}")
-    return results
+def paired_launches(args, shell, bare, runs):
+    """Shell and bare launches alternating in pairs, so a change of load during
+    the run reaches both sides alike: two lists of results, pair by pair."""
+    watch(args, shell)  # warm caches and the web view's data folder
+    watch(args, bare)
+    pairs = [(watch(args, shell), watch(args, bare)) for _ in range(runs)]
+    for side, program in ((0, shell), (1, bare)):
+        if any(pair[side][0] < 0 for pair in pairs):
+            sys.exit(f"never painted: {program[0]}")
+    return [pair[0] for pair in pairs], [pair[1] for pair in pairs]
 
 
 def median_of(results, index):
     return statistics.median(r[index] for r in results)
+
+
+def median_ratio(shell, bare, index):
+    """The median of the pairwise ratios shell / bare."""
+    return statistics.median(s[index] / b[index] for s, b in zip(shell, bare))
 
 
 def timed_exit_ms(program):
@@ -80,20 +89,19 @@ def main():
     args = parser.parse_args()
     page = "file://" + quote(os.path.abspath(args.page)) + "?path=%2Fdashboard%2Fcarriers%3Fview%3Dfind"
 
-    # Alternating would interleave cache effects; each side gets its own warm-up.
-    shell = launches(args, [args.shell], args.runs)
-    bare = launches(args, [args.bare, page], args.runs)
+    shell, bare = paired_launches(args, [args.shell], [args.bare, page], args.runs)
     second_ms, second_codes, bare_start_ms = second_launches(args)
 
-    def line(what, ours, reference, unit, goal):
-        print(f"{what:<34} shell {ours:8.1f} {unit}  bare {reference:8.1f} {unit}  "
-              f"ratio {ours / reference:5.2f}  (goal <= {goal})")
+    def line(what, index, scale, unit, goal):
+        print(f"{what:<34} shell {median_of(shell, index) / scale:8.1f} {unit}  "
+              f"bare {median_of(bare, index) / scale:8.1f} {unit}  "
+              f"ratio {median_ratio(shell, bare, index):5.2f}  (goal <= {goal})")
 
-    print(f"medians of {args.runs} launches each, settle {args.settle_ms} ms before reading memory")
-    line("launch to first paint", median_of(shell, 0), median_of(bare, 0), "ms", "1.10")
-    line("resident memory, UI process", median_of(shell, 1) / 1024, median_of(bare, 1) / 1024, "MiB", "1.10")
-    line("resident memory, with web processes", median_of(shell, 2) / 1024, median_of(bare, 2) / 1024, "MiB",
-         "-")
+    print(f"{args.runs} pairs of launches, shell and bare alternating; medians, and the median of the "
+          f"pairwise ratios; settle {args.settle_ms} ms before reading memory")
+    line("launch to first paint", 0, 1, "ms", "1.10")
+    line("resident memory, UI process", 1, 1024, "MiB", "1.10")
+    line("resident memory, with web processes", 2, 1024, "MiB", "-")
     print(f"{'second launch to exit':<34} shell {second_ms:8.1f} ms  (goal <= 20 ms median of {args.second_runs}; "
           f"exit codes {sorted(second_codes)})")
     print(f"{'  reference: bare WebKit process':<34} start to exit {bare_start_ms:.1f} ms, "
