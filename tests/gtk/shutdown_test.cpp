@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -25,14 +26,17 @@ struct RecordingSink final : platform::log::Sink {
 TEST(Shutdown, ARunningTaskFinishesAndIsLoggedBeforeTheProcessExits) {
   auto result = desktop::run_in_child([] {
     platform::log::install(std::make_shared<RecordingSink>(), platform::log::Level::Info);
+    static std::atomic<bool> quitting{false};
     desktop::run_app([](platform::App& app) -> platform::Status {
+      // The task is still running when the loop ends.
       app.spawn([] {
-        platform::log::info("test", "task started");
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        while (!quitting) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         platform::log::info("test", "task done");
       });
       desktop::after_ms(100, [] {
         record("quitting");
+        quitting = true;
         desktop::quit();
       });
       auto window = app.create_window(desktop::window_settings("main", "about:blank"));
@@ -41,8 +45,7 @@ TEST(Shutdown, ARunningTaskFinishesAndIsLoggedBeforeTheProcessExits) {
     });
   });
   EXPECT_EQ(result.exit_code, 0) << result.errors;
-  EXPECT_EQ(result.lines,
-            (std::vector<std::string>{"log task started", "quitting", "log task done"}));
+  EXPECT_EQ(result.lines, (std::vector<std::string>{"quitting", "log task done"}));
 }
 
 // Answers GApplication's local options with an exit status, so the loop's
