@@ -10,6 +10,20 @@ namespace {
 
 using desktop::record;
 
+// Records the web view's allocation once the window has been laid out.
+void report_once_allocated() {
+  desktop::after_ms(100, [] {
+    GtkWidget* view = GTK_WIDGET(desktop::web_view("main"));
+    if (!gtk_widget_get_mapped(view) || gtk_widget_get_height(view) == 0) return report_once_allocated();
+    GtkWidget* window = GTK_WIDGET(gtk_widget_get_root(view));
+    record("view " + std::to_string(gtk_widget_get_width(view)) + "x" +
+           std::to_string(gtk_widget_get_height(view)));
+    record(std::string("taller ") +
+           (gtk_widget_get_height(window) > gtk_widget_get_height(view) ? "yes" : "no"));
+    desktop::quit();
+  });
+}
+
 TEST(WindowSize, TheWebViewGetsTheInnerSizeBelowTheMenuBar) {
   auto result = desktop::run_in_child([] {
     desktop::run_app([](platform::App& app) -> platform::Status {
@@ -21,15 +35,7 @@ TEST(WindowSize, TheWebViewGetsTheInnerSizeBelowTheMenuBar) {
       settings.min_inner_size = platform::LogicalSize{390, 640};
       settings.on_page_load = [](platform::Window&, const url::Url&, platform::PageLoadEvent event) {
         if (event != platform::PageLoadEvent::Finished) return;
-        desktop::after_ms(500, [] {
-          GtkWidget* view = GTK_WIDGET(desktop::web_view("main"));
-          GtkWidget* window = GTK_WIDGET(gtk_widget_get_root(view));
-          record("view " + std::to_string(gtk_widget_get_width(view)) + "x" +
-                 std::to_string(gtk_widget_get_height(view)));
-          record(std::string("taller ") +
-                 (gtk_widget_get_height(window) > gtk_widget_get_height(view) ? "yes" : "no"));
-          desktop::quit();
-        });
+        report_once_allocated();
       };
       auto window = app.create_window(std::move(settings));
       if (!window) return platform::error(window.error());
