@@ -119,7 +119,8 @@ TEST(CommandRequest, DecodesTheHeaderAndReadsTheBodyOnRequest) {
 TEST(CommandRequest, RefusesBytesThatAreNotBase64WhenTheBodyIsRead) {
   for (const char* bytes : {"AAE", "AA=A", "A===", "AA*=", "AAEC\\n", "=AAA"}) {
     SCOPED_TRACE(bytes);
-    auto decoded = decode_command_request(std::string(R"({"cmd":"b","bytes":")") + bytes + "\"}");
+    const std::string text = std::string(R"({"cmd":"b","bytes":")") + bytes + "\"}";
+    auto decoded = decode_command_request(text);
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(decode_command_body(*decoded), error("malformed command request"));
   }

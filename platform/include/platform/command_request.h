@@ -47,6 +47,8 @@ struct RequestRefusal {
   std::string message;
 };
 std::expected<CommandRequest, RequestRefusal> decode_command_request(std::string_view text);
+// The decoded request keeps a view of the text: never decode a temporary.
+std::expected<CommandRequest, RequestRefusal> decode_command_request(std::string&& text) = delete;
 
 // The body of a request that decode_command_request accepted: the "args"
 // value ({} when absent) or the decoded bytes. The text must still be alive.
