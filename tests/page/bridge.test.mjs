@@ -5,7 +5,7 @@
 // a recording stand-in.
 //
 // Environment: BRISCA_BRIDGE_SCRIPT (the tool), BRISCA_ASSET_DUMP,
-// BRISCA_ASSET_HOST.
+// BRISCA_ASSET_HOST, and BRISCA_CHROMIUM (Debian's /usr/bin/chromium when unset).
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -46,7 +46,7 @@ before(async () => {
   bridgeScript = execFileSync(required("BRISCA_BRIDGE_SCRIPT"), [product], { encoding: "utf8" });
   assetServer = await startAssetServer(loadAssets(required("BRISCA_ASSET_DUMP")), required("BRISCA_ASSET_HOST"));
   browser = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
+    executablePath: process.env.BRISCA_CHROMIUM || "/usr/bin/chromium",
     headless: true,
     args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking"],
   });
