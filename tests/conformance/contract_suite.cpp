@@ -125,9 +125,12 @@ void init_scripts_in_the_top_frame_only(App& app, World& w) {
   auto finished = std::make_shared<int>(0);
   auto settings = window_settings("main", "framed.html");
   settings.main_frame_init_scripts = {marker_script("first"), marker_script("second")};
-  settings.on_page_load = [finished](platform::Window&, const url::Url&, PageLoadEvent event) {
-    if (event == PageLoadEvent::Finished) ++*finished;
+  // A child frame's navigation never reaches the handler.
+  settings.on_navigation = [&w](const url::Url& target) {
+    w.record("navigation " + page_address(target));
+    return true;
   };
+  settings.on_page_load = load_recorder(w, finished);
   if (auto made = app.create_window(std::move(settings)); !made) {
     return w.record("create failed: " + made.error()), w.finish();
   }
@@ -315,7 +318,8 @@ std::vector<Case> all_cases() {
         "navigation asset:/page.html?from=page", "Started asset:/page.html?from=page in main",
         "Finished asset:/page.html?from=page in main", "markers first,second"}},
       {"InitScriptsRunInTheTopFrameOnly", {}, init_scripts_in_the_top_frame_only,
-       {"top frame first,second", "child frame "}},
+       {"navigation asset:/framed.html", "Started asset:/framed.html in main",
+        "Finished asset:/framed.html in main", "top frame first,second", "child frame "}},
       {"MenuBuildingAndRoles", {}, menu_building_and_roles,
        {"default menu file edit view window help", "submenu ids go more-pages",
         "append an item: refused", "append a submenu: ok", "first set had none", "second set had it",
