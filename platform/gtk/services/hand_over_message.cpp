@@ -71,6 +71,16 @@ Result<std::string> encode_hand_over(const HandOver& message) {
 
 std::uint32_t announced_payload_length(std::string_view prefix) { return get_u32(prefix); }
 
+FrameProgress frame_progress(std::string_view received) {
+  if (received.size() < kHandOverPrefix) return FrameProgress::Incomplete;
+  std::size_t length = announced_payload_length(received);
+  if (length > kMaxHandOverPayload || received.size() > kHandOverPrefix + length) {
+    return FrameProgress::Malformed;
+  }
+  return received.size() == kHandOverPrefix + length ? FrameProgress::Complete
+                                                     : FrameProgress::Incomplete;
+}
+
 Result<HandOver> decode_hand_over_payload(std::string_view payload) {
   if (payload.size() > kMaxHandOverPayload) return error("hand-over too long");
   Reader reader(payload);

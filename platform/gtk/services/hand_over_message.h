@@ -38,6 +38,12 @@ bool usable_activation_token(std::string_view token);
 Result<std::string> encode_hand_over(const HandOver& message);
 // The payload length a frame announces; only the first kHandOverPrefix bytes are read.
 std::uint32_t announced_payload_length(std::string_view prefix);
+
+enum class FrameProgress { Incomplete, Complete, Malformed };
+// What the bytes received so far from one client amount to: a frame still
+// arriving, exactly one whole frame, or something to drop at once (a length
+// over the cap, or bytes past the announced end).
+FrameProgress frame_progress(std::string_view received);
 Result<HandOver> decode_hand_over_payload(std::string_view payload);
 
 }  // namespace platform::gtk

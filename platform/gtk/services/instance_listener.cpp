@@ -179,12 +179,9 @@ void InstanceListener::read_from(Client& client) {
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;  // wait for more
     if (n <= 0) return drop(client.fd);  // closed before the hand-over was complete
     client.received.append(chunk, static_cast<std::size_t>(n));
-    if (client.received.size() < kHandOverPrefix) continue;
-    std::size_t length = announced_payload_length(client.received);
-    if (length > kMaxHandOverPayload || client.received.size() > kHandOverPrefix + length) {
-      return drop(client.fd);
-    }
-    if (client.received.size() == kHandOverPrefix + length) break;
+    auto progress = frame_progress(client.received);
+    if (progress == FrameProgress::Malformed) return drop(client.fd);
+    if (progress == FrameProgress::Complete) break;
   }
   auto message = decode_hand_over_payload(std::string_view(client.received).substr(kHandOverPrefix));
   // A second copy that has given up already gets no acknowledgement, and its

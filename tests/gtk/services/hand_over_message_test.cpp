@@ -76,6 +76,31 @@ TEST(HandOverMessage, RefusesMalformedPayloads) {
   }
 }
 
+// The running copy reads a client until its frame is whole, and drops it at
+// once when the bytes cannot become one frame.
+TEST(HandOverMessage, FrameProgressOfTheBytesReceivedSoFar) {
+  auto frame = [](std::string payload) { return u32(static_cast<std::uint32_t>(payload.size())) + payload; };
+  const std::string whole = frame(u32(3) + text("/") + text("") + text("p"));
+  const struct {
+    const char* what;
+    std::string received;
+    FrameProgress progress;
+  } cases[] = {
+      {"nothing yet", "", FrameProgress::Incomplete},
+      {"part of the length", whole.substr(0, 3), FrameProgress::Incomplete},
+      {"the length alone", whole.substr(0, kHandOverPrefix), FrameProgress::Incomplete},
+      {"one byte short", whole.substr(0, whole.size() - 1), FrameProgress::Incomplete},
+      {"whole", whole, FrameProgress::Complete},
+      {"more bytes than announced", whole + "extra", FrameProgress::Malformed},
+      {"one byte more than announced", whole + "x", FrameProgress::Malformed},
+      {"length over the cap", u32(kMaxHandOverPayload + 1), FrameProgress::Malformed},
+      {"length at the cap, still arriving", u32(kMaxHandOverPayload), FrameProgress::Incomplete},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(frame_progress(c.received), c.progress) << c.what;
+  }
+}
+
 TEST(HandOverMessage, RefusesWhatTheRunningCopyWouldDrop) {
   EXPECT_FALSE(encode_hand_over({{}, "/"}));
   EXPECT_FALSE(encode_hand_over({{"prog", std::string(kMaxHandOverPayload, 'x')}, "/"}));
