@@ -8,14 +8,15 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 echo "== build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISCA_BUILD_TESTS=ON \
+  -DBRISCA_BUILD_BENCH=ON >/dev/null
 cmake --build build
 echo "== tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRISCA_SANITIZE=ON \
-  -DBRISCA_BUILD_GTK=OFF -DBRISCA_BUILD_BENCH=OFF >/dev/null
+  -DBRISCA_BUILD_GTK=OFF -DBRISCA_BUILD_TESTS=ON -DBRISCA_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
