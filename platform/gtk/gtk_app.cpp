@@ -78,6 +78,7 @@ void GtkShellApp::on_activate(GApplication*, gpointer data) {
 }
 
 void GtkShellApp::run() {
+  debug_require_main_thread("App::run");
   int status = g_application_run(G_APPLICATION(application_.get()), 0, nullptr);
   // Nothing may write a log line while the process ends.
   workers_.stop();
@@ -93,6 +94,7 @@ std::shared_ptr<Window> GtkShellApp::get_window(std::string_view label) {
 }
 
 Result<std::shared_ptr<Window>> GtkShellApp::create_window(WindowSettings settings) {
+  debug_require_main_thread("App::create_window");
   if (!on_main_thread()) return error("windows are created on the event-loop thread");
   {
     std::lock_guard lock(windows_mutex_);
@@ -132,11 +134,13 @@ Status GtkShellApp::append(Menu& menu, MenuEntry entry) {
 }
 
 Result<std::optional<Menu>> GtkShellApp::set_menu(Menu menu) {
+  debug_require_main_thread("App::set_menu");
   if (!on_main_thread()) return error("the menu is set on the event-loop thread");
   return menu_bar_.set(std::move(menu));
 }
 
 void GtkShellApp::on_menu_event(MenuEventListener listener) {
+  debug_require_main_thread("App::on_menu_event");
   menu_bar_.add_listener(std::move(listener));
 }
 

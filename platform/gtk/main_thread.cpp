@@ -3,7 +3,10 @@
 #include <atomic>
 #include <thread>
 
+#include <fmt/format.h>
 #include <glib.h>
+
+#include "platform/fatal.h"
 
 namespace platform::gtk {
 
@@ -23,6 +26,10 @@ void delete_task(gpointer data) { delete static_cast<std::function<void()>*>(dat
 void mark_main_thread() { main_thread_id = std::this_thread::get_id(); }
 
 bool on_main_thread() { return main_thread_id.load() == std::this_thread::get_id(); }
+
+void require_main_thread(std::string_view entry_point) {
+  if (!on_main_thread()) fatal(fmt::format("{} was called off the event-loop thread", entry_point));
+}
 
 void post_to_main(std::function<void()> task) {
   // An idle source on the default context, never g_main_context_invoke: a

@@ -2,12 +2,22 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 namespace platform::gtk {
 
 // Records the calling thread as the event-loop thread.
 void mark_main_thread();
 bool on_main_thread();
+
+// A fatal stop naming the entry point when called off the event-loop thread.
+void require_main_thread(std::string_view entry_point);
+// The same check in debug builds; nothing in release builds.
+inline void debug_require_main_thread([[maybe_unused]] std::string_view entry_point) {
+#ifndef NDEBUG
+  require_main_thread(entry_point);
+#endif
+}
 
 // Runs the task on the event-loop thread: at once when called there,
 // otherwise from the loop's next iteration.

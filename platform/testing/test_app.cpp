@@ -10,9 +10,13 @@ namespace platform::testing {
 
 namespace {
 
+// The answer reaches the page only while its window is open, as in a real
+// web view; a later one is dropped and the call counts as cancelled.
 class RecordingResolver final : public InvokeResolver {
  public:
-  explicit RecordingResolver(InvokeOutcome& outcome) : outcome_(outcome) {}
+  RecordingResolver(TestApp& app, std::shared_ptr<TestWindow> caller,
+                    std::shared_ptr<InvokeOutcome> outcome)
+      : app_(app), caller_(std::move(caller)), outcome_(std::move(outcome)) {}
   void resolve(std::string json_text) override { answer(true, std::move(json_text)); }
   void reject(nlohmann::json error) override { answer(false, error.dump()); }
 
@@ -21,10 +25,19 @@ class RecordingResolver final : public InvokeResolver {
     // A second answer would be a fault of the handler.
     if (answered_) fatal("a page command was answered twice");
     answered_ = true;
-    outcome_.resolved = resolved;
-    outcome_.value = std::move(value);
+    app_.on_event_loop([caller = caller_, outcome = outcome_, resolved, value = std::move(value)] {
+      if (caller->closed) {
+        outcome->cancelled = true;
+        return;
+      }
+      outcome->answered = true;
+      outcome->resolved = resolved;
+      outcome->value = value;
+    });
   }
-  InvokeOutcome& outcome_;
+  TestApp& app_;
+  std::shared_ptr<TestWindow> caller_;
+  std::shared_ptr<InvokeOutcome> outcome_;
   bool answered_ = false;
 };
 
@@ -63,6 +76,7 @@ std::vector<std::string> TestApp::window_labels() const {
 }
 
 Result<std::shared_ptr<Window>> TestApp::create_window(WindowSettings settings) {
+  if (in_task_) return error("windows are created on the event-loop thread");
   if (auto nested = std::exchange(environment().during_window_creation, nullptr)) nested();
   if (auto& failure = environment().window_creation_error) return error(*failure);
   if (get_window(settings.label)) {
@@ -110,6 +124,7 @@ Status TestApp::append(Menu& menu, MenuEntry entry) {
 }
 
 Result<std::optional<Menu>> TestApp::set_menu(Menu menu) {
+  if (in_task_) return error("the menu is set on the event-loop thread");
   if (auto& failure = environment().set_menu_error) return error(*failure);
   record("set menu");
   return std::exchange(menu_, std::move(menu));
@@ -135,10 +150,25 @@ std::size_t TestApp::run_tasks() {
   while (!tasks_.empty()) {
     auto task = std::move(tasks_.front());
     tasks_.pop_front();
+    in_task_ = true;
     task();
+    in_task_ = false;
     ++ran;
+    while (!next_loop_turn_.empty()) {
+      auto effect = std::move(next_loop_turn_.front());
+      next_loop_turn_.pop_front();
+      effect();
+    }
   }
   return ran;
+}
+
+void TestApp::on_event_loop(std::function<void()> effect) {
+  if (in_task_) {
+    next_loop_turn_.push_back(std::move(effect));
+  } else {
+    effect();
+  }
 }
 
 void TestApp::advance_clock(Duration by) { clock_.now_ = clock_.now_ + by; }
@@ -180,13 +210,19 @@ void TestApp::choose_menu_item(std::string_view id) {
 
 InvokeOutcome TestApp::invoke(std::string_view window_label, std::string_view page_url,
                               std::string command, InvokeBody body) {
+  return *start_invoke(window_label, page_url, std::move(command), std::move(body));
+}
+
+std::shared_ptr<const InvokeOutcome> TestApp::start_invoke(std::string_view window_label,
+                                                           std::string_view page_url,
+                                                           std::string command, InvokeBody body) {
   auto window = this->window(window_label);
   if (!window || window->closed) fatal("invoke from a window that is not open");
-  InvokeOutcome outcome;
+  auto outcome = std::make_shared<InvokeOutcome>();
   CallOrigin origin{window->label(), window->webview().label(), parse_or_die(page_url)};
   dispatch_page_command(context_.access_table, handler_, window->webview(), origin,
                         std::move(command), std::move(body),
-                        std::make_shared<RecordingResolver>(outcome));
+                        std::make_shared<RecordingResolver>(*this, window, outcome));
   return outcome;
 }
 

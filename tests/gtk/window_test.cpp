@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
+
+#include <nlohmann/json.hpp>
 
 #include <gtk/gtk.h>
 
@@ -73,6 +76,79 @@ TEST(Window, LookupAndOperationsBeforeAndAfterClosing) {
     EXPECT_NE(std::find(result.lines.begin(), result.lines.end(), line), result.lines.end())
         << line << " in " << testing::PrintToString(result.lines);
   }
+}
+
+// Calls whose answers the handler keeps, by the "n" of their arguments.
+using KeptCalls = std::map<int, std::shared_ptr<platform::InvokeResolver>>;
+
+platform::CommandHandler keeping_handler(std::shared_ptr<KeptCalls> kept) {
+  return [kept](platform::Invoke& invoke) {
+    const auto& args = std::get<nlohmann::json>(invoke.body);
+    int n = args.value("n", 0);
+    record("call " + std::to_string(n));
+    (*kept)[n] = invoke.resolver;
+    return true;
+  };
+}
+
+// Waits on the event loop until the handler holds the calls, then runs next.
+void when_kept(std::shared_ptr<KeptCalls> kept, std::vector<int> calls, std::function<void()> next) {
+  bool all = std::all_of(calls.begin(), calls.end(), [&](int n) { return kept->contains(n); });
+  if (all) return next();
+  desktop::after_ms(50, [kept, calls = std::move(calls), next = std::move(next)] {
+    when_kept(kept, calls, next);
+  });
+}
+
+TEST(Window, AnAnswerFromAWorkerReachesThePageAndAnswersAfterClosingAreDropped) {
+  auto result = desktop::run_in_child([] {
+    auto kept = std::make_shared<KeptCalls>();
+    desktop::run_app(
+        [kept](platform::App& app) -> platform::Status {
+          auto settings = desktop::window_settings("main", "index.html?path=%2Fa");
+          auto started = std::make_shared<bool>(false);
+          settings.on_page_load = [&app, kept, started](platform::Window&, const url::Url&,
+                                                        platform::PageLoadEvent event) {
+            if (event != platform::PageLoadEvent::Finished || *started) return;
+            *started = true;
+            desktop::eval("main", "return await window.__BRISCA_IPC__.invoke('native_info', {n: 1});",
+                          [](std::string value) { record("page got " + value); });
+            when_kept(kept, {1}, [&app, kept] {
+              app.spawn([answer = kept->at(1)] { answer->resolve(R"({"from":"worker"})"); });
+            });
+            // Two calls stay pending while the window closes.
+            desktop::after_ms(1000, [&app, kept] {
+              desktop::eval("main",
+                            "window.__BRISCA_IPC__.invoke('native_info', {n: 2});"
+                            "window.__BRISCA_IPC__.invoke('native_info', {n: 3}); return 0;",
+                            [](std::string) {});
+              when_kept(kept, {2, 3}, [&app, kept] {
+                // The loop outlives its last window so that the answers run.
+                g_application_hold(g_application_get_default());
+                auto* windows = gtk_application_get_windows(GTK_APPLICATION(g_application_get_default()));
+                gtk_window_destroy(GTK_WINDOW(windows->data));
+                kept->at(2)->resolve(R"({"from":"loop"})");
+                app.spawn([answer = kept->at(3)] { answer->reject("from a worker"); });
+                kept->erase(2);
+                kept->erase(3);
+                desktop::after_ms(1000, [] {
+                  record("still running");
+                  desktop::quit();
+                });
+              });
+            });
+          };
+          auto window = app.create_window(std::move(settings));
+          if (!window) return platform::error(window.error());
+          return {};
+        },
+        keeping_handler(kept));
+  });
+  ASSERT_EQ(result.exit_code, 0) << result.errors;
+  EXPECT_EQ(result.lines, (std::vector<std::string>{"call 1", R"(page got {"from":"worker"})",
+                                                    "call 2", "call 3", "still running"}))
+      << result.errors;
+  EXPECT_EQ(result.errors.find("CRITICAL"), std::string::npos) << result.errors;
 }
 
 TEST(Window, ASetupHookErrorEndsTheProgram) {

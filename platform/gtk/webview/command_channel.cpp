@@ -26,13 +26,16 @@ std::string dump(const json& value) {
 
 // Answers one page call. The reply value is made in the JavaScript context
 // of the message itself; a context of its own is not safe there. WebKit
-// objects are touched on the event-loop thread only.
+// objects are touched on the event-loop thread only, and only while the
+// calling web view exists: once it has gone the call is cancelled.
 class ScriptReply final : public InvokeResolver {
  public:
-  ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context, json id)
+  ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context, json id,
+              std::weak_ptr<ShellWindow> caller)
       : reply_(webkit_script_message_reply_ref(reply)),
         context_(JSC_CONTEXT(g_object_ref(context))),
-        id_(std::move(id)) {}
+        id_(std::move(id)),
+        caller_(std::move(caller)) {}
 
   ~ScriptReply() override {
     if (!answered_.exchange(true)) {
@@ -62,16 +65,22 @@ class ScriptReply final : public InvokeResolver {
  private:
   void send(bool ok, json value) {
     json envelope{{"id", id_}, {"ok", ok}, {ok ? "value" : "error", std::move(value)}};
-    // The references stay until the destructor's release, which runs after this.
-    run_on_main([reply = reply_, context = context_, text = dump(envelope)] {
-      GObjectPtr<JSCValue> value(jsc_value_new_string(context, text.c_str()));
-      webkit_script_message_reply_return_value(reply, value.get());
+    // References of its own: an answer from a worker may still be on its way
+    // to the loop when the destructor releases ours.
+    run_on_main([reply = std::shared_ptr<WebKitScriptMessageReply>(
+                     webkit_script_message_reply_ref(reply_), webkit_script_message_reply_unref),
+                 context = shared_ref(context_), caller = caller_, text = dump(envelope)] {
+      auto window = caller.lock();
+      if (!window || !window->view()) return;
+      GObjectPtr<JSCValue> value(jsc_value_new_string(context.get(), text.c_str()));
+      webkit_script_message_reply_return_value(reply.get(), value.get());
     });
   }
 
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
   json id_;
+  std::weak_ptr<ShellWindow> caller_;
   std::atomic<bool> answered_{false};
 };
 
@@ -93,11 +102,12 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   auto page = href ? url::Url::parse(*href) : std::unexpected(url::ParseError{"no address"});
   if (!request || !page) {
     auto id = request ? request->id : request.error().id;
-    ScriptReply(reply, jsc_value_get_context(message), std::move(id))
+    ScriptReply(reply, jsc_value_get_context(message), std::move(id), window.weak_from_this())
         .reject(json(MALFORMED_COMMAND_REQUEST));
     return TRUE;
   }
-  auto resolver = std::make_shared<ScriptReply>(reply, jsc_value_get_context(message), request->id);
+  auto resolver = std::make_shared<ScriptReply>(reply, jsc_value_get_context(message), request->id,
+                                                window.weak_from_this());
   auto& app = window.shell_app();
   CallOrigin origin{window.label(), window.label(), std::move(*page)};
   dispatch_page_command(app.context().access_table, app.command_handler(), window, origin,

@@ -25,25 +25,31 @@ class WebView;
 // Present in the top-level document only.
 inline constexpr std::string_view PAGE_COMMAND_OBJECT = "__BRISCA_IPC__";
 
-// Answered exactly once.
+// Answered exactly once, at once or later. An answer reaches the page on the
+// event-loop thread: before the call returns when made there, else on a later
+// turn of the loop. Once the calling web view has gone away (its window
+// closed) the call is cancelled: answers are dropped and touch nothing.
 class InvokeResolver {
  public:
   virtual ~InvokeResolver() = default;
-  // The page's promise resolves with the parsed value of this JSON text.
+  // Any thread; the page's promise resolves with the parsed value of this JSON text.
   virtual void resolve(std::string json_text) = 0;
-  // The page's promise rejects with this value.
+  // Any thread; the page's promise rejects with this value.
   virtual void reject(nlohmann::json error) = 0;
 };
 
 struct Invoke {
   std::string command;
   InvokeBody body;
+  // Only while the handler runs: a later answer keeps the label and finds
+  // the window again with App::get_window.
   WebView& webview;
   std::vector<const context::AccessEntry*> acl;  // the entries that admitted the call
   std::shared_ptr<InvokeResolver> resolver;
 };
 
-// true: the handler knows the command and has answered it.
+// Called on the event-loop thread. true: the handler knows the command and
+// has answered it or keeps the resolver to answer later.
 using CommandHandler = std::function<bool(Invoke& invoke)>;
 
 // Where a call came from, as the channel knows it.
@@ -54,13 +60,15 @@ struct CallOrigin {
 };
 
 // The one dispatch both backends use: the access check, then the handler;
-// a refusal and an unknown command reject the page's promise.
+// a refusal and an unknown command reject the page's promise. On the
+// event-loop thread; the handler has run when this returns.
 void dispatch_page_command(const context::AccessTable& access, const CommandHandler& handler,
                            WebView& webview, const CallOrigin& origin, std::string command,
                            InvokeBody body, std::shared_ptr<InvokeResolver> resolver);
 
 // The same for a body that a page sent as text: it is read only once the
 // access check has admitted the call; one that cannot be read rejects it.
+// On the event-loop thread, like the other.
 using BodyReader = std::function<Result<InvokeBody>()>;
 void dispatch_page_command(const context::AccessTable& access, const CommandHandler& handler,
                            WebView& webview, const CallOrigin& origin, std::string command,

@@ -27,6 +27,7 @@ struct NewWindowFeatures {
   std::optional<std::string> frame_name;
 };
 
+// The handlers run on the event-loop thread.
 // true: let the navigation happen; false: cancel it. Consulted for the main
 // frame's navigations only: a child frame's never reaches it and never moves
 // the window.
@@ -56,12 +57,19 @@ struct WindowSettings {
   PageLoadHandler on_page_load;
 };
 
+// The operations below that act on the screen or the page may be called from
+// any thread. A closed window fails them at once; otherwise the effect
+// happens on the event-loop thread: before the call returns when made there,
+// else on a later turn of the loop (and not at all if the window closes first).
+
 class WebView {
  public:
   virtual ~WebView() = default;
+  // Any thread.
   virtual const std::string& label() const = 0;
+  // Any thread.
   virtual App& app() const = 0;
-  // Callable from any thread; the load is carried out on the event-loop thread.
+  // Any thread; the load starts on the event-loop thread as above.
   virtual Status navigate(const url::Url& url) = 0;
 };
 
@@ -69,10 +77,15 @@ class WebView {
 class Window {
  public:
   virtual ~Window() = default;
+  // Any thread.
   virtual const std::string& label() const = 0;
+  // Any thread; the web view lives as long as this handle.
   virtual WebView& webview() = 0;
+  // Any thread; the effect happens on the event-loop thread as above.
   virtual Status unminimize() = 0;
+  // Any thread; the effect happens on the event-loop thread as above.
   virtual Status show() = 0;
+  // Any thread; the effect happens on the event-loop thread as above.
   virtual Status set_focus() = 0;
 };
 

@@ -31,7 +31,7 @@ class TestWebView final : public WebView {
   std::string label_;
 };
 
-class TestWindow final : public Window {
+class TestWindow final : public Window, public std::enable_shared_from_this<TestWindow> {
  public:
   TestWindow(TestApp& app, WindowSettings settings);
   const std::string& label() const override { return settings_.label; }
@@ -56,8 +56,10 @@ class TestWindow final : public Window {
 };
 
 struct InvokeOutcome {
+  bool answered = false;  // the page got an answer
   bool resolved = false;
   std::string value;  // the JSON text (resolved) or the rejection value as JSON
+  bool cancelled = false;  // an answer came after the window closed and was dropped
 };
 
 class TestApp final : public App {
@@ -83,7 +85,9 @@ class TestApp final : public App {
   // --- driving the platform ---
   // The event loop is ready: the setup hook runs (its error is a fatal stop).
   void ready();
-  // The async run-time's queued tasks, oldest first, including tasks they queue.
+  // The async run-time's queued tasks, oldest first, including tasks they
+  // queue. A task runs off the event-loop thread: what it sends there
+  // happens on the loop's next turn, right after the task.
   std::size_t run_tasks();
   void advance_clock(Duration by);
   void set_clock(MonotonicInstant at);
@@ -98,8 +102,13 @@ class TestApp final : public App {
   void second_launch(std::vector<std::string> args, std::string cwd);
   // The deep-link service announces this payload to its listeners, as it is.
   void announce_deep_links(std::string_view payload);
+  // The page calls a command; the outcome as it stands when the handler returned.
   InvokeOutcome invoke(std::string_view window_label, std::string_view page_url,
                        std::string command, InvokeBody body);
+  // The same for an answer that may come later: the outcome fills in then.
+  std::shared_ptr<const InvokeOutcome> start_invoke(std::string_view window_label,
+                                                    std::string_view page_url, std::string command,
+                                                    InvokeBody body);
 
   // --- what happened ---
   const std::vector<std::string>& effects() const { return effects_; }
@@ -116,6 +125,9 @@ class TestApp final : public App {
   void note_started(std::string_view plugin) { started_plugins_.emplace_back(plugin); }
 
   void record(std::string effect) { effects_.push_back(std::move(effect)); }
+  // Runs the effect as the event-loop thread would: at once, or on the
+  // loop's next turn when called from a spawned task.
+  void on_event_loop(std::function<void()> effect);
 
  protected:
   StateRegistry& states() const override { return states_; }
@@ -135,6 +147,8 @@ class TestApp final : public App {
   std::map<std::string, std::shared_ptr<TestWindow>, std::less<>> windows_;
   std::size_t created_ = 0;
   std::deque<std::function<void()>> tasks_;
+  bool in_task_ = false;
+  std::deque<std::function<void()>> next_loop_turn_;
   std::vector<MenuEventListener> menu_listeners_;
   std::optional<Menu> menu_;
   std::vector<std::string> menu_values_;
