@@ -17,7 +17,7 @@ namespace brisca {
 
 namespace {
 
-constexpr std::size_t CONTEXT_THREAD_STACK = 8 * 1024 * 1024;
+constexpr std::size_t CONTEXT_THREAD_STACK = std::size_t{8} * 1024 * 1024;
 
 const windows::WindowRoute DEFAULT_START_ROUTE{"/dashboard/carriers?view=find",
                                                windows::ShellWindow::Directory};

@@ -16,7 +16,7 @@ namespace {
 
 // Far more than one URL of the hand-over can carry; a bigger payload is
 // dropped before it is parsed.
-constexpr std::size_t kMaxAnnouncementBytes = 1024 * 1024;
+constexpr std::size_t kMaxAnnouncementBytes = std::size_t{1024} * 1024;
 
 constexpr std::string_view DIRECTORY_HOME = "/dashboard/carriers?view=find";
 

@@ -34,6 +34,7 @@ platform::Status build_menu(platform::App& app) {
     created.emplace(id, std::move(*made));
   }
   std::vector<platform::MenuEntry> entries;
+  entries.reserve(GO_ITEMS.size());
   for (const auto& go : GO_ITEMS) entries.emplace_back(std::move(created.at(go.id)));
   auto submenu = app.submenu("Go", true, std::move(entries));
   if (!submenu) return platform::error(submenu.error());

@@ -237,8 +237,8 @@ std::optional<std::vector<std::optional<std::string>>> PartMatcher::match(
     std::vector<std::optional<std::string>> groups;
     groups.reserve(group_count_);
     for (std::uint32_t group = 0; group < group_count_; ++group) {
-      const std::size_t begin = thread_slots[2 * group];
-      const std::size_t end = thread_slots[2 * group + 1];
+      const std::size_t begin = thread_slots[std::size_t{2} * group];
+      const std::size_t end = thread_slots[std::size_t{2} * group + 1];
       if (begin == kUnset || end == kUnset) groups.emplace_back(std::nullopt);
       else groups.emplace_back(std::string(input.substr(begin, end - begin)));
     }

@@ -84,14 +84,14 @@ class ClassParser {
                                         : result.non_ascii && !next->set.non_ascii;
         }
       } else {
-        auto item = range_from(std::move(*first), depth);
+        auto item = range_from(*first, depth);
         if (!item) return std::unexpected(item.error());
         unite(result, *item);
         while (pos_ < in_.size() && peek() != ']') {
           if (at("&&") || at("--")) return invalid("mixed class set operations");
           auto next = operand(depth);
           if (!next) return std::unexpected(next.error());
-          auto ranged = range_from(std::move(*next), depth);
+          auto ranged = range_from(*next, depth);
           if (!ranged) return std::unexpected(ranged.error());
           unite(result, *ranged);
         }
