@@ -6,7 +6,6 @@ add_executable(brisca-bridge-roundtrip ${CMAKE_CURRENT_LIST_DIR}/bridge/roundtri
 target_link_libraries(brisca-bridge-roundtrip PRIVATE brisca_shell brisca_platform_gtk
   PkgConfig::BRISCA_BENCH_WEBKIT PkgConfig::BRISCA_BENCH_SOUP)
 # The backend loads its web-view module from the program's folder.
-set_target_properties(brisca-bridge-roundtrip PROPERTIES ENABLE_EXPORTS ON)
 add_dependencies(brisca-bridge-roundtrip brisca_webview)
 add_custom_command(TARGET brisca-bridge-roundtrip POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:brisca_webview>

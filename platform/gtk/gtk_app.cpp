@@ -28,7 +28,7 @@ Status GtkShellApp::create_loop() {
   const auto& id = context_.config_record.identifier;
   // Single instance is a service of our own, so GApplication must not
   // negotiate one over the session bus.
-  application_.reset(gtk_application_new(g_application_id_is_valid(id.c_str()) ? id.c_str() : nullptr,
+  application_ = adopt(gtk_application_new(g_application_id_is_valid(id.c_str()) ? id.c_str() : nullptr,
                                          G_APPLICATION_NON_UNIQUE));
   g_signal_connect(application_.get(), "startup", G_CALLBACK(on_startup), this);
   g_signal_connect(application_.get(), "activate", G_CALLBACK(on_activate), this);
@@ -44,7 +44,7 @@ Status GtkShellApp::start_plugins(std::vector<std::unique_ptr<Plugin>> plugins) 
 }
 
 Status GtkShellApp::load_web_views() {
-  auto engine = load_web_view_engine();
+  auto engine = load_web_view_engine(*this);
   if (!engine) return std::unexpected(engine.error());
   web_views_ = std::move(*engine);
   return {};
@@ -102,14 +102,25 @@ Result<std::shared_ptr<Window>> GtkShellApp::create_window(WindowSettings settin
       return error("a window with the label `" + settings.label + "` already exists");
     }
   }
-  auto window = web_views_->create_window(*this, std::move(settings));
+  auto window = web_views_->create_window(std::move(settings));
   if (!window) return window;
   std::lock_guard lock(windows_mutex_);
   windows_[(*window)->label()] = *window;
   return window;
 }
 
-void GtkShellApp::forget_window(const Window& window) {
+void GtkShellApp::dispatch_page_command(WebView& webview, const CallOrigin& origin,
+                                        std::string command, const BodyReader& read_body,
+                                        std::shared_ptr<InvokeResolver> resolver) {
+  platform::dispatch_page_command(context_.access_table, command_handler_, webview, origin,
+                                  std::move(command), read_body, std::move(resolver));
+}
+
+void GtkShellApp::log(log::Level level, std::string_view target, std::string_view message) {
+  log::write(level, target, message);
+}
+
+void GtkShellApp::window_gone(const Window& window) {
   std::lock_guard lock(windows_mutex_);
   auto found = windows_.find(window.label());
   if (found != windows_.end() && found->second.get() == &window) windows_.erase(found);

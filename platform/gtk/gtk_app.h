@@ -14,12 +14,13 @@
 #include "menu_model.h"
 #include "monotonic_clock.h"
 #include "platform/app.h"
-#include "web_view_engine.h"
+#include "webview/web_view_engine.h"
+#include "webview/web_view_host.h"
 #include "worker_pool.h"
 
 namespace platform::gtk {
 
-class GtkShellApp final : public App {
+class GtkShellApp final : public App, private WebViewHost {
  public:
   GtkShellApp(StateRegistry states, CommandHandler command_handler, SetupHook setup,
               context::ShellContext context);
@@ -48,15 +49,19 @@ class GtkShellApp final : public App {
 
   [[noreturn]] void run() override;
 
-  GtkApplication* application() const { return application_.get(); }
-  const CommandHandler& command_handler() const { return command_handler_; }
-  // Called by a window when it is destroyed.
-  void forget_window(const Window& window);
-
  protected:
   StateRegistry& states() const override { return states_; }
 
  private:
+  // The web-view module's host.
+  App& app() override { return *this; }
+  GtkApplication* application() override { return application_.get(); }
+  void dispatch_page_command(WebView& webview, const CallOrigin& origin, std::string command,
+                             const BodyReader& read_body,
+                             std::shared_ptr<InvokeResolver> resolver) override;
+  void window_gone(const Window& window) override;
+  void log(log::Level level, std::string_view target, std::string_view message) override;
+
   static void on_startup(GApplication* application, gpointer self);
   static void on_activate(GApplication* application, gpointer self);
 

@@ -139,10 +139,9 @@ void MenuBar::install(GtkApplication* application, App& app, WebViewEngine& web_
   app_ = &app;
   web_views_ = &web_views;
 
-  auto* menu_action = g_simple_action_new("menu", G_VARIANT_TYPE_STRING);
-  g_signal_connect(menu_action, "activate", G_CALLBACK(on_item), this);
-  g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(menu_action));
-  g_object_unref(menu_action);
+  auto menu_action = adopt(g_simple_action_new("menu", G_VARIANT_TYPE_STRING));
+  g_signal_connect(menu_action.get(), "activate", G_CALLBACK(on_item), this);
+  g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(menu_action.get()));
 
   const GActionEntry entries[] = {
       {"close-window", close_window, nullptr, nullptr, nullptr, {}},
@@ -168,7 +167,7 @@ void MenuBar::install(GtkApplication* application, App& app, WebViewEngine& web_
     gtk_application_set_accels_for_action(application, action, accels);
   }
 
-  bar_.reset(g_menu_new());
+  bar_ = adopt(g_menu_new());
   gtk_application_set_menubar(application, G_MENU_MODEL(bar_.get()));
 }
 
@@ -192,17 +191,17 @@ Result<std::optional<Menu>> MenuBar::set(Menu menu) {
 }
 
 GObjectPtr<GMenu> MenuBar::build(const std::vector<MenuEntry>& entries) {
-  GObjectPtr<GMenu> menu(g_menu_new());
-  GObjectPtr<GMenu> section(g_menu_new());
+  auto menu = adopt(g_menu_new());
+  auto section = adopt(g_menu_new());
   auto close_section = [&] {
     if (g_menu_model_get_n_items(G_MENU_MODEL(section.get())) > 0) {
       g_menu_append_section(menu.get(), nullptr, G_MENU_MODEL(section.get()));
     }
-    section.reset(g_menu_new());
+    section = adopt(g_menu_new());
   };
   for (const auto& entry : entries) {
     if (const auto* item = std::get_if<MenuItem>(&entry)) {
-      GObjectPtr<GMenuItem> gitem(g_menu_item_new(item->text.c_str(), nullptr));
+      auto gitem = adopt(g_menu_item_new(item->text.c_str(), nullptr));
       // A disabled item has no action, so GTK shows it insensitive.
       if (item->enabled) {
         g_menu_item_set_action_and_target_value(gitem.get(), "app.menu",
@@ -231,9 +230,8 @@ void MenuBar::set_accels(const std::vector<MenuEntry>& entries) {
       if (!item->enabled || !item->accelerator) continue;
       auto accel = gtk_accelerator(*item->accelerator);
       if (!accel) continue;
-      GVariant* target = g_variant_ref_sink(g_variant_new_string(item->id.c_str()));
-      GMemoryPtr<char> name(g_action_print_detailed_name("app.menu", target));
-      g_variant_unref(target);
+      auto target = adopt(g_variant_ref_sink(g_variant_new_string(item->id.c_str())));
+      GMemoryPtr<char> name(g_action_print_detailed_name("app.menu", target.get()));
       const char* accels[] = {accel->c_str(), nullptr};
       gtk_application_set_accels_for_action(application_, name.get(), accels);
       accel_actions_.emplace_back(name.get());

@@ -13,7 +13,7 @@
 #include "gobject_ptr.h"
 #include "platform/menu.h"
 #include "platform/result.h"
-#include "web_view_engine.h"
+#include "webview/web_view_engine.h"
 
 namespace platform::gtk {
 

@@ -7,7 +7,7 @@
 
 namespace platform::gtk {
 
-Result<std::unique_ptr<WebViewEngine>> load_web_view_engine() {
+Result<std::unique_ptr<WebViewEngine>> load_web_view_engine(WebViewHost& host) {
   // Not dlopen's $ORIGIN: under a sanitizer the interceptor is the caller,
   // and its folder is not ours.
   std::error_code failed;
@@ -21,7 +21,7 @@ Result<std::unique_ptr<WebViewEngine>> load_web_view_engine() {
   if (!factory) {
     return error("the web view module " + path.string() + " has no " + WEB_VIEW_ENGINE_FACTORY);
   }
-  return std::unique_ptr<WebViewEngine>(factory());
+  return std::unique_ptr<WebViewEngine>(factory(host));
 }
 
 }  // namespace platform::gtk

@@ -4,10 +4,11 @@
 #include <memory>
 
 #include "platform/result.h"
-#include "web_view_engine.h"
+#include "webview/web_view_engine.h"
 
 namespace platform::gtk {
 
-Result<std::unique_ptr<WebViewEngine>> load_web_view_engine();
+// On the event-loop thread; the host outlives the engine.
+Result<std::unique_ptr<WebViewEngine>> load_web_view_engine(WebViewHost& host);
 
 }  // namespace platform::gtk

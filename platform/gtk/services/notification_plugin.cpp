@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "error_text.h"
+#include "gobject_ptr.h"
 #include "platform/app.h"
 #include "platform/backend.h"
 #include "platform/log.h"
@@ -24,47 +26,34 @@ class DBusNotifications final : public NotificationService {
   Status show(const Notification& notification) override {
     GError* failure = nullptr;
     // The shared connection: made once, then returned at once.
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &failure);
-    if (bus == nullptr) return failed(failure);
+    auto bus = gtk::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &failure));
+    if (!bus) return error(gtk::take_error_text(failure));
     // The shared connection must not end the process when the bus goes away.
-    g_dbus_connection_set_exit_on_close(bus, FALSE);
-    if (g_dbus_connection_is_closed(bus)) {
-      g_object_unref(bus);
-      return error("the session bus connection is closed");
-    }
+    g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
+    if (g_dbus_connection_is_closed(bus.get())) return error("the session bus connection is closed");
 
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
     // Lets the daemon take the icon and name from the program's desktop entry.
     g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(desktop_entry_.c_str()));
     g_dbus_connection_call(
-        bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+        bus.get(), "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
         "org.freedesktop.Notifications", "Notify",
         g_variant_new("(susssasa{sv}i)", app_name_.c_str(), 0u, "",
                       notification.title.value_or("").c_str(), notification.body.value_or("").c_str(),
                       nullptr, &hints, -1),
         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &DBusNotifications::answered,
         nullptr);
-    g_object_unref(bus);
     return {};
   }
 
  private:
   static void answered(GObject* bus, GAsyncResult* result, gpointer) {
     GError* failure = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &failure);
-    if (reply != nullptr) {
-      g_variant_unref(reply);
-      return;
-    }
-    log::warn(LOG_TARGET, "the notification daemon did not show a notification: {}", failure->message);
-    g_error_free(failure);
-  }
-
-  static Status failed(GError* failure) {
-    std::string text = failure->message;
-    g_error_free(failure);
-    return error(std::move(text));
+    auto reply = gtk::adopt(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &failure));
+    if (reply) return;
+    log::warn(LOG_TARGET, "the notification daemon did not show a notification: {}",
+              gtk::take_error_text(failure));
   }
 
   std::string app_name_;

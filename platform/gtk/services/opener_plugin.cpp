@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "error_text.h"
+#include "gobject_ptr.h"
 #include "platform/app.h"
 #include "platform/backend.h"
 
@@ -19,15 +21,11 @@ class GioOpener final : public Opener {
     // With a display, GDK's launch context passes it on together with a
     // startup-notification id, so the handler may come to the front.
     GdkDisplay* display = gdk_display_get_default();
-    GAppLaunchContext* launch =
-        display != nullptr ? G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)) : nullptr;
+    auto launch = gtk::adopt(
+        display != nullptr ? G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)) : nullptr);
     GError* failure = nullptr;
-    gboolean launched = g_app_info_launch_default_for_uri(uri.c_str(), launch, &failure);
-    if (launch != nullptr) g_object_unref(launch);
-    if (launched) return {};
-    std::string text = failure->message;
-    g_error_free(failure);
-    return error(std::move(text));
+    if (g_app_info_launch_default_for_uri(uri.c_str(), launch.get(), &failure)) return {};
+    return error(gtk::take_error_text(failure));
   }
 };
 

@@ -17,6 +17,6 @@ add_library(brisca_platform_gtk_services STATIC
 )
 target_include_directories(brisca_platform_gtk_services PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(brisca_platform_gtk_services
-  PUBLIC brisca_platform PkgConfig::BRISCA_GTK_SERVICES_DEPS)
+  PUBLIC brisca_platform PkgConfig::BRISCA_GTK_SERVICES_DEPS PRIVATE brisca_glib_support)
 
 target_link_libraries(brisca_platform_gtk PRIVATE brisca_platform_gtk_services)

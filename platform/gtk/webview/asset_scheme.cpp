@@ -17,11 +17,10 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   auto asset = own_host ? serve_local_asset(context, webkit_uri_scheme_request_get_path(request))
                         : local_asset_not_found();
 
-  GBytes* bytes = g_bytes_new(asset.body.data(), asset.body.size());
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
-  GObjectPtr<WebKitURISchemeResponse> response(
-      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(asset.body.size())));
+  auto bytes = adopt(g_bytes_new(asset.body.data(), asset.body.size()));
+  auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+  auto response =
+      adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(asset.body.size())));
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(asset.status), nullptr);
 
   // Once headers are set WebKit takes the content type from them only.

@@ -7,12 +7,12 @@
 
 #include "command_channel_scripts.h"
 #include "gobject_ptr.h"
-#include "gtk_app.h"
 #include "main_thread.h"
 #include "platform/command.h"
 #include "platform/command_request.h"
 #include "shared_signal.h"
-#include "shell_window.h"
+#include "web_view_window.h"
+#include "webkit_ref_count.h"
 
 namespace platform::gtk {
 
@@ -27,13 +27,14 @@ std::string dump(const json& value) {
 // Answers one page call. The reply value is made in the JavaScript context
 // of the message itself; a context of its own is not safe there. WebKit
 // objects are touched on the event-loop thread only, and only while the
-// calling web view exists: once it has gone the call is cancelled.
+// calling web view exists: once it has gone the call is cancelled. Their
+// references are released there too.
 class ScriptReply final : public InvokeResolver {
  public:
   ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context, json id,
-              std::weak_ptr<ShellWindow> caller)
-      : reply_(webkit_script_message_reply_ref(reply)),
-        context_(JSC_CONTEXT(g_object_ref(context))),
+              std::weak_ptr<WebViewWindow> caller)
+      : reply_(retain(reply)),
+        context_(retain(context)),
         id_(std::move(id)),
         caller_(std::move(caller)) {}
 
@@ -41,10 +42,7 @@ class ScriptReply final : public InvokeResolver {
     if (!answered_.exchange(true)) {
       send(false, json("the command was not answered"));
     }
-    run_on_main([reply = reply_, context = context_] {
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(context);
-    });
+    run_on_main([reply = std::move(reply_), context = std::move(context_)] {});
   }
 
   void resolve(std::string json_text) override {
@@ -65,27 +63,26 @@ class ScriptReply final : public InvokeResolver {
  private:
   void send(bool ok, json value) {
     json envelope{{"id", id_}, {"ok", ok}, {ok ? "value" : "error", std::move(value)}};
-    // References of its own: an answer from a worker may still be on its way
-    // to the loop when the destructor releases ours.
-    run_on_main([reply = std::shared_ptr<WebKitScriptMessageReply>(
-                     webkit_script_message_reply_ref(reply_), webkit_script_message_reply_unref),
-                 context = shared_ref(context_), caller = caller_, text = dump(envelope)] {
+    // Copies of the references: an answer from a worker may still be on its
+    // way to the loop when the destructor hands ours back.
+    run_on_main([reply = reply_, context = context_, caller = caller_, text = dump(envelope)] {
       auto window = caller.lock();
       if (!window || !window->view()) return;
-      GObjectPtr<JSCValue> value(jsc_value_new_string(context.get(), text.c_str()));
+      auto value = adopt(jsc_value_new_string(context.get(), text.c_str()));
       webkit_script_message_reply_return_value(reply.get(), value.get());
     });
   }
 
-  WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
+  // Shared with the answers on their way to the event loop.
+  std::shared_ptr<WebKitScriptMessageReply> reply_;
+  std::shared_ptr<JSCContext> context_;
   json id_;
-  std::weak_ptr<ShellWindow> caller_;
+  std::weak_ptr<WebViewWindow> caller_;
   std::atomic<bool> answered_{false};
 };
 
 std::optional<std::string> string_property(JSCValue* object, const char* name) {
-  GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
+  auto value = adopt(jsc_value_object_get_property(object, name));
   if (!value || !jsc_value_is_string(value.get())) return std::nullopt;
   GMemoryPtr<char> text(jsc_value_to_string(value.get()));
   return std::string(text.get());
@@ -93,7 +90,7 @@ std::optional<std::string> string_property(JSCValue* object, const char* name) {
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer data) {
-  auto& window = shared_data<ShellWindow>(data);
+  auto& window = shared_data<WebViewWindow>(data);
   const std::string request_text =
       jsc_value_is_object(message) ? string_property(message, "request").value_or("") : "";
   auto href = jsc_value_is_object(message) ? string_property(message, "href") : std::nullopt;
@@ -108,29 +105,27 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   }
   auto resolver = std::make_shared<ScriptReply>(reply, jsc_value_get_context(message), request->id,
                                                 window.weak_from_this());
-  auto& app = window.shell_app();
   CallOrigin origin{window.label(), window.label(), std::move(*page)};
-  dispatch_page_command(app.context().access_table, app.command_handler(), window, origin,
-                        request->command, [&request] { return decode_command_body(*request); },
-                        resolver);
+  window.host().dispatch_page_command(window, origin, request->command,
+                                      [&request] { return decode_command_body(*request); },
+                                      resolver);
   return TRUE;
 }
 
 void add_script(WebKitUserContentManager* manager, const char* source, const char* world) {
-  WebKitUserScript* script =
+  auto script = adopt(
       world ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
                                                nullptr, nullptr)
             : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(manager, script.get());
 }
 
 }  // namespace
 
 void install_command_channel(WebKitUserContentManager* manager,
-                             const std::shared_ptr<ShellWindow>& window) {
+                             const std::shared_ptr<WebViewWindow>& window) {
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, COMMAND_HANDLER,
                                                                          COMMAND_WORLD);
   std::string signal = std::string("script-message-with-reply-received::") + COMMAND_HANDLER;

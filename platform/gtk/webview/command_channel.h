@@ -10,11 +10,11 @@
 
 namespace platform::gtk {
 
-class ShellWindow;
+class WebViewWindow;
 
 // Registers the handler and adds the relay and command-object scripts;
 // call before any other script is added so the object exists first.
 void install_command_channel(WebKitUserContentManager* manager,
-                             const std::shared_ptr<ShellWindow>& window);
+                             const std::shared_ptr<WebViewWindow>& window);
 
 }  // namespace platform::gtk

@@ -4,10 +4,9 @@
 #include <string>
 
 #include "brisca/build_config.h"
-#include "gtk_app.h"
 #include "platform/log.h"
 #include "shared_signal.h"
-#include "shell_window.h"
+#include "web_view_window.h"
 #include "url/form_urlencoded.h"
 #include "url/url.h"
 
@@ -45,14 +44,14 @@ std::string offline_page(const char* current) {
 }
 
 struct Losses {
-  std::shared_ptr<ShellWindow> window;
+  std::shared_ptr<WebViewWindow> window;
   std::deque<MonotonicInstant> recent;  // event-loop thread only
 };
 
 void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto& losses = shared_data<Losses>(data);
   auto& window = *losses.window;
-  const auto now = window.shell_app().clock().now();
+  const auto now = window.host().app().clock().now();
   while (!losses.recent.empty() && saturating_elapsed(losses.recent.front(), now) >= LOSS_WINDOW) {
     losses.recent.pop_front();
   }
@@ -74,7 +73,7 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
 
 }  // namespace
 
-void connect_process_recovery(const std::shared_ptr<ShellWindow>& window) {
+void connect_process_recovery(const std::shared_ptr<WebViewWindow>& window) {
   connect_shared(window->view(), "web-process-terminated", G_CALLBACK(on_terminated),
                  std::make_shared<Losses>(Losses{window, {}}));
 }

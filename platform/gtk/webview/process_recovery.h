@@ -7,8 +7,8 @@
 
 namespace platform::gtk {
 
-class ShellWindow;
+class WebViewWindow;
 
-void connect_process_recovery(const std::shared_ptr<ShellWindow>& window);
+void connect_process_recovery(const std::shared_ptr<WebViewWindow>& window);
 
 }  // namespace platform::gtk

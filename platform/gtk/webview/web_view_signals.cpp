@@ -6,7 +6,7 @@
 #include "gobject_ptr.h"
 #include "main_thread.h"
 #include "shared_signal.h"
-#include "shell_window.h"
+#include "web_view_window.h"
 
 namespace platform::gtk {
 
@@ -49,7 +49,7 @@ bool from_main_document(WebKitWebView* view, WebKitNavigationAction* action) {
 
 // A new window never opens: the handler hears of the page's own requests and
 // the answer is always a refusal.
-void refuse_new_window(ShellWindow& window, WebKitWebView* view, WebKitNavigationAction* action) {
+void refuse_new_window(WebViewWindow& window, WebKitWebView* view, WebKitNavigationAction* action) {
   const auto& handler = window.settings().on_new_window;
   if (!handler || !from_main_document(view, action)) return;
   auto target = request_url(action);
@@ -70,7 +70,7 @@ void refuse_new_window(ShellWindow& window, WebKitWebView* view, WebKitNavigatio
 // child frame's navigation never reaches the handler, so it can neither hand
 // anything off nor move the window. The page-load Started event waits for
 // the judgement, so a refused load reports none.
-bool let_navigation_start(ShellWindow& window, WebKitWebView* view,
+bool let_navigation_start(WebViewWindow& window, WebKitWebView* view,
                           WebKitNavigationPolicyDecision* decision) {
   auto* action = webkit_navigation_policy_decision_get_navigation_action(decision);
   if (asks_for_new_window(action)) {
@@ -83,7 +83,7 @@ bool let_navigation_start(ShellWindow& window, WebKitWebView* view,
   return true;
 }
 
-void report_start(ShellWindow& window) {
+void report_start(WebViewWindow& window) {
   auto started = window.take_unreported_start();
   const auto& handler = window.settings().on_page_load;
   if (started && handler) handler(window, *started, PageLoadEvent::Started);
@@ -92,14 +92,14 @@ void report_start(ShellWindow& window) {
 // The http asset address is served on the custom scheme, in the main frame
 // only: the load moves there once the frame is known to be the main one.
 void load_on_asset_scheme(WebKitWebView* view, const std::string& address) {
-  post_to_main([view = shared_ref(view), address] {
+  post_to_main([view = std::shared_ptr<WebKitWebView>(retain(view)), address] {
     webkit_web_view_load_uri(view.get(), address.c_str());
   });
 }
 
 // true: the decision was made here; false: WebKit's default (load, or
 // download what it cannot show).
-bool judge_response(ShellWindow& window, WebKitWebView* view, WebKitResponsePolicyDecision* decision) {
+bool judge_response(WebViewWindow& window, WebKitWebView* view, WebKitResponsePolicyDecision* decision) {
   const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
   auto target = url::Url::parse(uri ? uri : "");
   auto* policy = WEBKIT_POLICY_DECISION(decision);
@@ -122,7 +122,7 @@ bool judge_response(ShellWindow& window, WebKitWebView* view, WebKitResponsePoli
 
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
-  auto& window = shared_data<ShellWindow>(data);
+  auto& window = shared_data<WebViewWindow>(data);
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
       if (let_navigation_start(window, view, WEBKIT_NAVIGATION_POLICY_DECISION(decision))) {
@@ -145,7 +145,7 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
 
 // window.open() comes here without a policy decision.
 GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
-  refuse_new_window(shared_data<ShellWindow>(data), view, action);
+  refuse_new_window(shared_data<WebViewWindow>(data), view, action);
   return nullptr;
 }
 
@@ -158,7 +158,7 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError
       g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
     return FALSE;
   }
-  auto& window = shared_data<ShellWindow>(data);
+  auto& window = shared_data<WebViewWindow>(data);
   auto target = url::Url::parse(uri ? uri : "");
   if (!target || window.navigation_handler_consulted(*target)) return FALSE;
   if (auto asset = asset_scheme_address(*target)) {
@@ -169,7 +169,7 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-  auto& window = shared_data<ShellWindow>(data);
+  auto& window = shared_data<WebViewWindow>(data);
   switch (event) {
     case WEBKIT_LOAD_STARTED: {
       // WebKit still reports the previous address when a page's own load starts.
@@ -201,7 +201,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 
 }  // namespace
 
-void connect_web_view_signals(const std::shared_ptr<ShellWindow>& window) {
+void connect_web_view_signals(const std::shared_ptr<WebViewWindow>& window) {
   auto* view = window->view();
   connect_shared(view, "decide-policy", G_CALLBACK(on_decide_policy), window);
   connect_shared(view, "create", G_CALLBACK(on_create), window);

@@ -6,8 +6,8 @@
 
 namespace platform::gtk {
 
-class ShellWindow;
+class WebViewWindow;
 
-void connect_web_view_signals(const std::shared_ptr<ShellWindow>& window);
+void connect_web_view_signals(const std::shared_ptr<WebViewWindow>& window);
 
 }  // namespace platform::gtk

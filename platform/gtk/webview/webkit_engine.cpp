@@ -6,10 +6,11 @@
 
 #include "asset_scheme.h"
 #include "gobject_ptr.h"
-#include "gtk_app.h"
+#include "main_thread.h"
+#include "platform/log.h"
 #include "platform/os.h"
-#include "shell_window.h"
 #include "web_view_engine.h"
+#include "web_view_window.h"
 
 namespace platform::gtk {
 
@@ -20,11 +21,25 @@ WebKitWebView* web_view_of(GtkWindow* window) {
   return child && WEBKIT_IS_WEB_VIEW(child) ? WEBKIT_WEB_VIEW(child) : nullptr;
 }
 
+// The module's records go to the program's log.
+class HostLog final : public log::Sink {
+ public:
+  explicit HostLog(WebViewHost& host) : host_(host) {}
+  void write(log::Level level, std::string_view target, std::string_view message) override {
+    host_.log(level, target, message);
+  }
+
+ private:
+  WebViewHost& host_;
+};
+
 class WebKitEngine final : public WebViewEngine {
  public:
-  Result<std::shared_ptr<Window>> create_window(GtkShellApp& app, WindowSettings settings) override {
-    prepare(app.context());
-    auto window = ShellWindow::create(app, std::move(settings), network_session_.get());
+  explicit WebKitEngine(WebViewHost& host) : host_(host) {}
+
+  Result<std::shared_ptr<Window>> create_window(WindowSettings settings) override {
+    prepare(host_.app().context());
+    auto window = WebViewWindow::create(host_, std::move(settings), network_session_.get());
     if (!window) return std::unexpected(window.error());
     return std::shared_ptr<Window>(*window);
   }
@@ -56,10 +71,11 @@ class WebKitEngine final : public WebViewEngine {
     register_asset_scheme(webkit_web_context_get_default(), context);
     // The web view's profile lives in the per-user folder named after the identifier.
     auto folder = os::local_data_dir() / context.config_record.identifier;
-    network_session_.reset(webkit_network_session_new((folder / "webview" / "data").c_str(),
-                                                      (folder / "webview" / "cache").c_str()));
+    network_session_ = adopt(webkit_network_session_new((folder / "webview" / "data").c_str(),
+                                                        (folder / "webview" / "cache").c_str()));
   }
 
+  WebViewHost& host_;
   GObjectPtr<WebKitNetworkSession> network_session_;
 };
 
@@ -67,6 +83,12 @@ class WebKitEngine final : public WebViewEngine {
 
 }  // namespace platform::gtk
 
-extern "C" platform::gtk::WebViewEngine* brisca_web_view_engine_new() {
-  return new platform::gtk::WebKitEngine();
+// The module has its own copy of the platform's static libraries, so its own
+// event-loop thread mark and log, which forwards to the program's; the
+// program calls this on the event-loop thread. Levels are the program's to filter.
+extern "C" __attribute__((visibility("default"))) platform::gtk::WebViewEngine*
+brisca_web_view_engine_new(platform::gtk::WebViewHost& host) {
+  platform::gtk::mark_main_thread();
+  platform::log::install(std::make_shared<platform::gtk::HostLog>(host), platform::log::Level::Trace);
+  return new platform::gtk::WebKitEngine(host);
 }

@@ -13,19 +13,18 @@
 #include <webkit/webkit.h>
 
 #include "platform/window.h"
+#include "web_view_host.h"
 
 namespace platform::gtk {
 
-class GtkShellApp;
-
-class ShellWindow final : public Window, public WebView,
-                          public std::enable_shared_from_this<ShellWindow> {
+class WebViewWindow final : public Window, public WebView,
+                          public std::enable_shared_from_this<WebViewWindow> {
  public:
   // On the event-loop thread only.
-  static Result<std::shared_ptr<ShellWindow>> create(GtkShellApp& app, WindowSettings settings,
-                                                     WebKitNetworkSession* session);
+  static Result<std::shared_ptr<WebViewWindow>> create(WebViewHost& host, WindowSettings settings,
+                                                       WebKitNetworkSession* session);
 
-  ShellWindow(GtkShellApp& app, WindowSettings settings);
+  WebViewWindow(WebViewHost& host, WindowSettings settings);
 
   const std::string& label() const override { return settings_.label; }
   WebView& webview() override { return *this; }
@@ -37,7 +36,7 @@ class ShellWindow final : public Window, public WebView,
   Status navigate(const url::Url& url) override;
 
   // For the web view's signals, on the event-loop thread.
-  GtkShellApp& shell_app() const { return app_; }
+  WebViewHost& host() const { return host_; }
   WebKitWebView* view() const { return view_; }
   const WindowSettings& settings() const { return settings_; }
   // The widgets are gone; later operations fail.
@@ -65,7 +64,7 @@ class ShellWindow final : public Window, public WebView,
   // Runs the operation on the event-loop thread while the window exists.
   Status with_window(void (*operation)(GtkWindow*));
 
-  GtkShellApp& app_;
+  WebViewHost& host_;
   WindowSettings settings_;
   GtkWindow* window_ = nullptr;     // null once destroyed; event-loop thread only
   WebKitWebView* view_ = nullptr;   // likewise

@@ -10,27 +10,26 @@
 
 #include "platform/result.h"
 #include "platform/window.h"
+#include "web_view_host.h"
 
 namespace platform::gtk {
-
-class GtkShellApp;
 
 class WebViewEngine {
  public:
   virtual ~WebViewEngine() = default;
 
-  // A window of the app holding a web view on the settings' start address.
-  // On the event-loop thread, once the display is open.
-  virtual Result<std::shared_ptr<Window>> create_window(GtkShellApp& app,
-                                                        WindowSettings settings) = 0;
+  // A window of the host's application holding a web view on the settings'
+  // start address. On the event-loop thread, once the display is open.
+  virtual Result<std::shared_ptr<Window>> create_window(WindowSettings settings) = 0;
   // The menu's edit entries ("undo", "redo", "cut", "copy", "paste",
   // "select-all") and reload, on the web view of a window of ours, if any.
   virtual void edit(GtkWindow* window, std::string_view command) = 0;
   virtual void reload(GtkWindow* window) = 0;
 };
 
-// The module's one entry point; the caller owns the engine.
+// The module's one entry point, called on the event-loop thread; the host
+// outlives the engine, and the caller owns the engine.
 inline constexpr const char* WEB_VIEW_ENGINE_FACTORY = "brisca_web_view_engine_new";
-using WebViewEngineFactory = WebViewEngine* (*)();
+using WebViewEngineFactory = WebViewEngine* (*)(WebViewHost& host);
 
 }  // namespace platform::gtk

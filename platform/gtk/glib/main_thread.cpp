@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <glib.h>
 
+#include "gobject_ptr.h"
 #include "platform/fatal.h"
 
 namespace platform::gtk {
@@ -35,11 +36,11 @@ void post_to_main(std::function<void()> task) {
   // An idle source on the default context, never g_main_context_invoke: a
   // worker could otherwise acquire the context between two loop iterations
   // and run the task on its own thread.
-  GSource* source = g_idle_source_new();
-  g_source_set_priority(source, G_PRIORITY_DEFAULT);
-  g_source_set_callback(source, run_task, new std::function<void()>(std::move(task)), delete_task);
-  g_source_attach(source, g_main_context_default());
-  g_source_unref(source);
+  auto source = adopt(g_idle_source_new());
+  g_source_set_priority(source.get(), G_PRIORITY_DEFAULT);
+  g_source_set_callback(source.get(), run_task, new std::function<void()>(std::move(task)),
+                        delete_task);
+  g_source_attach(source.get(), g_main_context_default());
 }
 
 void run_on_main(std::function<void()> task) {

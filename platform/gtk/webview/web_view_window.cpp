@@ -1,33 +1,32 @@
-#include "shell_window.h"
+#include "web_view_window.h"
 
 #include "asset_scheme.h"
 #include "command_channel.h"
 #include "gobject_ptr.h"
-#include "gtk_app.h"
 #include "main_thread.h"
 #include "process_recovery.h"
 #include "shared_signal.h"
 #include "web_view_signals.h"
+#include "webkit_ref_count.h"
 
 namespace platform::gtk {
 
 namespace {
 
-GObjectPtr<WebKitUserContentManager> content_manager(const std::shared_ptr<ShellWindow>& window) {
-  GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
+GObjectPtr<WebKitUserContentManager> content_manager(const std::shared_ptr<WebViewWindow>& window) {
+  auto manager = adopt(webkit_user_content_manager_new());
   install_command_channel(manager.get(), window);
   for (const auto& source : window->settings().main_frame_init_scripts) {
-    WebKitUserScript* script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager.get(), script);
-    webkit_user_script_unref(script);
+    auto script =
+        adopt(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(manager.get(), script.get());
   }
   return manager;
 }
 
 GObjectPtr<WebKitSettings> web_settings() {
-  GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+  auto settings = adopt(webkit_settings_new());
   webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
   // Every window.open() must reach the new-window handler, which refuses it;
   // WebKit's popup blocker would otherwise drop some unseen.
@@ -50,23 +49,23 @@ int menu_bar_height(GtkWindow* window, int width) {
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
-  auto& window = shared_data<ShellWindow>(data);
+  auto& window = shared_data<WebViewWindow>(data);
   window.mark_destroyed();
-  window.shell_app().forget_window(window);
+  window.host().window_gone(window);
 }
 
 }  // namespace
 
-ShellWindow::ShellWindow(GtkShellApp& app, WindowSettings settings)
-    : app_(app), settings_(std::move(settings)) {}
+WebViewWindow::WebViewWindow(WebViewHost& host, WindowSettings settings)
+    : host_(host), settings_(std::move(settings)) {}
 
-Result<std::shared_ptr<ShellWindow>> ShellWindow::create(GtkShellApp& app, WindowSettings settings,
+Result<std::shared_ptr<WebViewWindow>> WebViewWindow::create(WebViewHost& host, WindowSettings settings,
                                                          WebKitNetworkSession* session) {
   auto base = url::Url::parse(asset_scheme_base());
   auto start = url::Url::parse(settings.start_address, base ? &*base : nullptr);
   if (!start) return error("invalid start address: " + start.error().description);
 
-  auto self = std::make_shared<ShellWindow>(app, std::move(settings));
+  auto self = std::make_shared<WebViewWindow>(host, std::move(settings));
   auto manager = content_manager(self);
   auto preferences = web_settings();
   self->view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager",
@@ -76,7 +75,7 @@ Result<std::shared_ptr<ShellWindow>> ShellWindow::create(GtkShellApp& app, Windo
   connect_process_recovery(self);
 
   const auto& s = self->settings_;
-  auto* window = GTK_WINDOW(gtk_application_window_new(app.application()));
+  auto* window = GTK_WINDOW(gtk_application_window_new(host.application()));
   self->window_ = window;
   gtk_window_set_title(window, s.title.c_str());
   if (s.min_inner_size) {
@@ -101,9 +100,9 @@ Result<std::shared_ptr<ShellWindow>> ShellWindow::create(GtkShellApp& app, Windo
   return self;
 }
 
-App& ShellWindow::app() const { return app_; }
+App& WebViewWindow::app() const { return host_.app(); }
 
-Status ShellWindow::navigate(const url::Url& url) {
+Status WebViewWindow::navigate(const url::Url& url) {
   if (closed_) return error("the window is closed");
   std::string address = asset_scheme_address(url).value_or(url.href());
   run_on_main([self = shared_from_this(), address = std::move(address)] {
@@ -112,12 +111,12 @@ Status ShellWindow::navigate(const url::Url& url) {
   return {};
 }
 
-bool ShellWindow::consult_navigation_handler(const url::Url& target) {
+bool WebViewWindow::consult_navigation_handler(const url::Url& target) {
   judged_ = target;
   return !settings_.on_navigation || settings_.on_navigation(target);
 }
 
-Status ShellWindow::with_window(void (*operation)(GtkWindow*)) {
+Status WebViewWindow::with_window(void (*operation)(GtkWindow*)) {
   if (closed_) return error("the window is closed");
   run_on_main([self = shared_from_this(), operation] {
     if (self->window_) operation(self->window_);
@@ -125,15 +124,15 @@ Status ShellWindow::with_window(void (*operation)(GtkWindow*)) {
   return {};
 }
 
-Status ShellWindow::unminimize() { return with_window(gtk_window_unminimize); }
+Status WebViewWindow::unminimize() { return with_window(gtk_window_unminimize); }
 
-Status ShellWindow::show() {
+Status WebViewWindow::show() {
   return with_window([](GtkWindow* window) { gtk_widget_set_visible(GTK_WIDGET(window), TRUE); });
 }
 
-Status ShellWindow::set_focus() { return with_window(gtk_window_present); }
+Status WebViewWindow::set_focus() { return with_window(gtk_window_present); }
 
-void ShellWindow::mark_destroyed() {
+void WebViewWindow::mark_destroyed() {
   closed_ = true;
   window_ = nullptr;
   view_ = nullptr;
