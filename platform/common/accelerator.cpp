@@ -40,10 +40,10 @@ bool is_key(const std::string& word) {
     int n = std::atoi(word.c_str() + 1);
     return n >= 1 && n <= 24;
   }
-  static constexpr std::array named{"ENTER", "ESCAPE", "TAB", "SPACE", "BACKSPACE", "DELETE",
+  static constexpr std::array NAMED{"ENTER", "ESCAPE", "TAB", "SPACE", "BACKSPACE", "DELETE",
                                     "HOME", "END", "PAGEUP", "PAGEDOWN", "UP", "DOWN",
                                     "LEFT", "RIGHT", "PLUS", "MINUS", "INSERT"};
-  return std::find(named.begin(), named.end(), word) != named.end();
+  return std::find(NAMED.begin(), NAMED.end(), word) != NAMED.end();
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ target_compile_definitions(brisca_services_test_support
 add_dependencies(brisca_services_test_support brisca-services-probe)
 
 add_executable(brisca_gtk_services_unit_tests
-  ${services_test_dir}/hand_over_message_test.cpp
+  ${services_test_dir}/hand_over_test.cpp
   ${services_test_dir}/mimeapps_list_test.cpp
   ${services_test_dir}/scheme_registration_test.cpp
   ${services_test_dir}/desktop_deep_links_test.cpp

@@ -19,18 +19,18 @@
 
 #include <fmt/format.h>
 
-#include "hand_over_message.h"
+#include "hand_over.h"
 
 namespace platform::gtk {
 namespace {
 
 // Long enough for a busy running copy to serve the main loop, short enough
 // that a hung one does not keep the second launch around.
-constexpr int kHandOverTimeoutSeconds = 3;
+constexpr int HAND_OVER_TIMEOUT_SECONDS = 3;
 
 // A second copy that is turned away (no socket yet, a full backlog, dropped
 // before its acknowledgement) tries again for this long.
-constexpr auto kRetryFor = std::chrono::milliseconds(2000);
+constexpr auto RETRY_FOR = std::chrono::milliseconds(2000);
 
 std::string errno_text(int code) { return std::strerror(code); }
 
@@ -56,7 +56,7 @@ Attempt try_hand_over(const std::filesystem::path& socket, std::string_view fram
     return Attempt::TurnedAway;
   }
   // Bounds send and the wait for the acknowledgement.
-  timeval timeout{kHandOverTimeoutSeconds, 0};
+  timeval timeout{HAND_OVER_TIMEOUT_SECONDS, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
   ucred peer{};
@@ -78,7 +78,7 @@ Attempt try_hand_over(const std::filesystem::path& socket, std::string_view fram
     ssize_t n;
     while ((n = ::recv(fd, &ack, 1, 0)) < 0 && errno == EINTR) {
     }
-    if (n == 1 && ack == kHandOverAck) {
+    if (n == 1 && ack == HAND_OVER_ACK) {
       outcome = Attempt::Acknowledged;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       outcome = Attempt::Unanswered;
@@ -141,7 +141,7 @@ Result<std::optional<int>> take_instance_lock(const std::filesystem::path& lock)
 }
 
 void send_hand_over(const std::filesystem::path& socket, std::string_view frame) {
-  const auto give_up_at = std::chrono::steady_clock::now() + kRetryFor;
+  const auto give_up_at = std::chrono::steady_clock::now() + RETRY_FOR;
   std::minstd_rand jitter(static_cast<std::uint32_t>(::getpid()));
   auto pause = std::chrono::milliseconds(10);
   for (;;) {

@@ -17,13 +17,13 @@ namespace platform::gtk {
 namespace {
 
 // A client that has not finished its hand-over by then is dropped.
-constexpr guint kClientTimeoutMs = 2000;
+constexpr guint CLIENT_TIMEOUT_MS = 2000;
 // Clients read at the same time; a further one first makes room (make_room).
-constexpr std::size_t kMaxClients = 64;
+constexpr std::size_t MAX_CLIENTS = 64;
 // A client connected for this long without a whole hand-over may give its
 // place to a new one; younger ones keep theirs and newcomers wait in the backlog.
-constexpr gint64 kEvictAfterUs = 500'000;
-constexpr guint kResumeAfterMs = 500;
+constexpr gint64 EVICT_AFTER_US = 500'000;
+constexpr guint RESUME_AFTER_MS = 500;
 
 }  // namespace
 
@@ -90,7 +90,7 @@ gboolean InstanceListener::on_incoming(gint, GIOCondition, gpointer self) {
 
 void InstanceListener::accept_clients() {
   for (;;) {
-    if (clients_.size() >= kMaxClients && !make_room()) {
+    if (clients_.size() >= MAX_CLIENTS && !make_room()) {
       pause_accepting();
       return;
     }
@@ -112,7 +112,7 @@ void InstanceListener::accept_clients() {
     client->fd = fd;
     client->accepted_at = g_get_monotonic_time();
     client->read_watch = g_unix_fd_add(fd, G_IO_IN, &InstanceListener::on_readable, client.get());
-    client->timeout = g_timeout_add(kClientTimeoutMs, &InstanceListener::on_too_slow, client.get());
+    client->timeout = g_timeout_add(CLIENT_TIMEOUT_MS, &InstanceListener::on_too_slow, client.get());
     auto& added = *clients_.emplace(fd, std::move(client)).first->second;
     // A second copy sends its message right after connecting: it is usually here already.
     read_from(added);
@@ -125,12 +125,12 @@ bool InstanceListener::make_room() {
   for (int fd : fds) {
     if (auto it = clients_.find(fd); it != clients_.end()) read_from(*it->second);
   }
-  if (clients_.size() < kMaxClients) return true;
+  if (clients_.size() < MAX_CLIENTS) return true;
   auto oldest = clients_.begin();
   for (auto it = clients_.begin(); it != clients_.end(); ++it) {
     if (it->second->accepted_at < oldest->second->accepted_at) oldest = it;
   }
-  if (g_get_monotonic_time() - oldest->second->accepted_at < kEvictAfterUs) return false;
+  if (g_get_monotonic_time() - oldest->second->accepted_at < EVICT_AFTER_US) return false;
   // Without an acknowledgement the second copy tries again.
   drop(oldest->first);
   return true;
@@ -139,7 +139,7 @@ bool InstanceListener::make_room() {
 void InstanceListener::pause_accepting() {
   if (listen_watch_ != 0) g_source_remove(listen_watch_);
   listen_watch_ = 0;
-  if (resume_timer_ == 0) resume_timer_ = g_timeout_add(kResumeAfterMs, &InstanceListener::on_resume, this);
+  if (resume_timer_ == 0) resume_timer_ = g_timeout_add(RESUME_AFTER_MS, &InstanceListener::on_resume, this);
 }
 
 void InstanceListener::resume_accepting() {
@@ -183,10 +183,10 @@ void InstanceListener::read_from(Client& client) {
     if (progress == FrameProgress::Malformed) return drop(client.fd);
     if (progress == FrameProgress::Complete) break;
   }
-  auto message = decode_hand_over_payload(std::string_view(client.received).substr(kHandOverPrefix));
+  auto message = decode_hand_over_payload(std::string_view(client.received).substr(HAND_OVER_PREFIX));
   // A second copy that has given up already gets no acknowledgement, and its
   // hand-over is not served: it may be trying again.
-  bool acknowledged = message && ::send(client.fd, &kHandOverAck, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1;
+  bool acknowledged = message && ::send(client.fd, &HAND_OVER_ACK, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1;
   drop(client.fd);
   if (acknowledged) ready_.push_back(std::move(*message));
 }

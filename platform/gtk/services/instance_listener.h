@@ -11,7 +11,7 @@
 
 #include <glib.h>
 
-#include "hand_over_message.h"
+#include "hand_over.h"
 #include "platform/result.h"
 
 namespace platform::gtk {

@@ -6,7 +6,7 @@
 namespace platform::gtk {
 namespace {
 
-constexpr std::string_view kDefaultGroup = "[Default Applications]";
+constexpr std::string_view DEFAULT_GROUP = "[Default Applications]";
 
 std::string_view trimmed(std::string_view text) {
   auto first = text.find_first_not_of(" \t\r");
@@ -54,7 +54,7 @@ std::string with_default_handlers(std::string_view text, const std::vector<Defau
   for (auto line : lines) {
     if (is_group_header(line)) {
       if (in_default_group) close_group();
-      in_default_group = trimmed(line) == kDefaultGroup;
+      in_default_group = trimmed(line) == DEFAULT_GROUP;
     } else if (in_default_group && ours(line)) {
       continue;
     }
@@ -65,7 +65,7 @@ std::string with_default_handlers(std::string_view text, const std::vector<Defau
   close_group();
   if (!inserted) {
     if (!out.empty() && !out.ends_with("\n\n")) out += '\n';
-    out += std::string(kDefaultGroup) + "\n" + entries;
+    out += std::string(DEFAULT_GROUP) + "\n" + entries;
   }
   return out;
 }

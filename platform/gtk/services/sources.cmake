@@ -4,13 +4,14 @@
 pkg_check_modules(BRISCA_GTK_SERVICES_DEPS REQUIRED IMPORTED_TARGET GLOBAL gtk4)
 
 add_library(brisca_platform_gtk_services STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/hand_over_message.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hand_over.cpp
   ${CMAKE_CURRENT_LIST_DIR}/instance_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/instance_listener.cpp
   ${CMAKE_CURRENT_LIST_DIR}/launch_activation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/single_instance_plugin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mimeapps_list.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scheme_registration.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/desktop_deep_links.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deep_link_plugin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/notification_plugin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/opener_plugin.cpp

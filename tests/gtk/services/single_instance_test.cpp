@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "display_startup_id.h"
-#include "hand_over_message.h"
+#include "hand_over.h"
 #include "platform/backend.h"
 #include "service_test_app.h"
 #include "test_process.h"
@@ -235,7 +235,7 @@ TEST_F(SingleInstance, DropsMalformedHandOversAndKeepsServing) {
     std::string bytes;
   } cases[] = {
       {"oversized length", std::string("\xff\xff\xff\xff", 4) + "abc"},
-      {"length just over the cap", frame(std::string(platform::gtk::kMaxHandOverPayload + 1, 'x'))},
+      {"length just over the cap", frame(std::string(platform::gtk::MAX_HAND_OVER_PAYLOAD + 1, 'x'))},
       {"garbage payload", frame("\x01\x02\x03")},
       {"more bytes than announced",
        frame(std::string("\x03\0\0\0\x01\0\0\0/\0\0\0\0\x01\0\0\0p", 18)) + "extra"},
@@ -332,7 +332,7 @@ TEST_F(SingleInstance, FocusRequestsOfAHandOverCarryTheSecondCopysStartupId) {
       {{"DESKTOP_STARTUP_ID=launcher-42-host-brisca_TIME1234"}, "launcher-42-host-brisca_TIME1234"},
       {{"XDG_ACTIVATION_TOKEN=wayland-token", "DESKTOP_STARTUP_ID=x11-id_TIME1"}, "wayland-token"},
       {{"DESKTOP_STARTUP_ID=has a blank"}, ""},
-      {{"DESKTOP_STARTUP_ID=" + std::string(platform::gtk::kMaxActivationToken + 1, 'x')}, ""},
+      {{"DESKTOP_STARTUP_ID=" + std::string(platform::gtk::MAX_ACTIVATION_TOKEN + 1, 'x')}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.env.back());
@@ -369,7 +369,7 @@ TEST_F(SingleInstance, SlowClientsDoNotLockOutWholeHandOvers) {
   for (int fd : whole) {
     char ack = 0;
     EXPECT_EQ(::recv(fd, &ack, 1, MSG_DONTWAIT), 1);
-    EXPECT_EQ(ack, platform::gtk::kHandOverAck);
+    EXPECT_EQ(ack, platform::gtk::HAND_OVER_ACK);
     ::close(fd);
   }
   for (int fd : slow) ::close(fd);

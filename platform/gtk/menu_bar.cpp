@@ -1,4 +1,4 @@
-#include "menu_model.h"
+#include "menu_bar.h"
 
 #include <algorithm>
 #include <array>

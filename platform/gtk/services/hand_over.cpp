@@ -1,4 +1,4 @@
-#include "hand_over_message.h"
+#include "hand_over.h"
 
 #include <optional>
 
@@ -37,12 +37,12 @@ class Reader {
 };
 
 // The directory and the activation token come before the arguments.
-constexpr std::uint32_t kFieldsBeforeArgs = 2;
+constexpr std::uint32_t FIELDS_BEFORE_ARGS = 2;
 
 }  // namespace
 
 bool usable_activation_token(std::string_view token) {
-  if (token.empty() || token.size() > kMaxActivationToken) return false;
+  if (token.empty() || token.size() > MAX_ACTIVATION_TOKEN) return false;
   for (char c : token) {
     if (c <= ' ' || c > '~') return false;
   }
@@ -51,11 +51,11 @@ bool usable_activation_token(std::string_view token) {
 
 Result<std::string> encode_hand_over(const HandOver& message) {
   if (message.args.empty()) return error("a hand-over needs the program path");
-  if (message.args.size() + kFieldsBeforeArgs > kMaxHandOverArgs) {
+  if (message.args.size() + FIELDS_BEFORE_ARGS > MAX_HAND_OVER_ARGS) {
     return error("too many arguments to hand over");
   }
   std::string payload;
-  put_u32(payload, static_cast<std::uint32_t>(message.args.size() + kFieldsBeforeArgs));
+  put_u32(payload, static_cast<std::uint32_t>(message.args.size() + FIELDS_BEFORE_ARGS));
   auto put_text = [&](const std::string& text) {
     put_u32(payload, static_cast<std::uint32_t>(text.size()));
     payload += text;
@@ -63,7 +63,7 @@ Result<std::string> encode_hand_over(const HandOver& message) {
   put_text(message.cwd);
   put_text(usable_activation_token(message.activation_token) ? message.activation_token : std::string());
   for (const auto& arg : message.args) put_text(arg);
-  if (payload.size() > kMaxHandOverPayload) return error("the arguments are too long to hand over");
+  if (payload.size() > MAX_HAND_OVER_PAYLOAD) return error("the arguments are too long to hand over");
   std::string frame;
   put_u32(frame, static_cast<std::uint32_t>(payload.size()));
   return frame + payload;
@@ -72,21 +72,21 @@ Result<std::string> encode_hand_over(const HandOver& message) {
 std::uint32_t announced_payload_length(std::string_view prefix) { return get_u32(prefix); }
 
 FrameProgress frame_progress(std::string_view received) {
-  if (received.size() < kHandOverPrefix) return FrameProgress::Incomplete;
+  if (received.size() < HAND_OVER_PREFIX) return FrameProgress::Incomplete;
   std::size_t length = announced_payload_length(received);
-  if (length > kMaxHandOverPayload || received.size() > kHandOverPrefix + length) {
+  if (length > MAX_HAND_OVER_PAYLOAD || received.size() > HAND_OVER_PREFIX + length) {
     return FrameProgress::Malformed;
   }
-  return received.size() == kHandOverPrefix + length ? FrameProgress::Complete
+  return received.size() == HAND_OVER_PREFIX + length ? FrameProgress::Complete
                                                      : FrameProgress::Incomplete;
 }
 
 Result<HandOver> decode_hand_over_payload(std::string_view payload) {
-  if (payload.size() > kMaxHandOverPayload) return error("hand-over too long");
+  if (payload.size() > MAX_HAND_OVER_PAYLOAD) return error("hand-over too long");
   Reader reader(payload);
   auto count = reader.u32();
   // The directory, the token and at least the program path.
-  if (!count || *count < kFieldsBeforeArgs + 1 || *count > kMaxHandOverArgs) {
+  if (!count || *count < FIELDS_BEFORE_ARGS + 1 || *count > MAX_HAND_OVER_ARGS) {
     return error("bad hand-over count");
   }
   HandOver message;

@@ -11,7 +11,7 @@
 #include <gtk/gtk.h>
 
 #include "gobject_ptr.h"
-#include "menu_model.h"
+#include "menu_bar.h"
 #include "monotonic_clock.h"
 #include "platform/app.h"
 #include "webview/web_view_engine.h"

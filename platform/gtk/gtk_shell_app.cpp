@@ -1,4 +1,4 @@
-#include "gtk_app.h"
+#include "gtk_shell_app.h"
 
 #include <cstdio>
 #include <cstdlib>

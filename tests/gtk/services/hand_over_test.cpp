@@ -1,4 +1,4 @@
-#include "hand_over_message.h"
+#include "hand_over.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +22,14 @@ TEST(HandOverMessage, RoundTrips) {
       {{"/usr/bin/brisca-directory"}, "/home/ann"},
       {{"/usr/bin/brisca-directory", "brisca://freight-scout/directory"}, "/", "openbox-1234-host-x_TIME5678"},
       {{"prog", "", "two words", "line\nbreak", "ünïcödé", std::string(1000, 'x')}, "", "wl-token"},
-      {{"prog"}, "/", std::string(kMaxActivationToken, 't')},
+      {{"prog"}, "/", std::string(MAX_ACTIVATION_TOKEN, 't')},
   };
   for (const auto& message : cases) {
     auto frame = encode_hand_over(message);
     ASSERT_TRUE(frame) << frame.error();
-    ASSERT_GE(frame->size(), kHandOverPrefix);
-    EXPECT_EQ(announced_payload_length(*frame), frame->size() - kHandOverPrefix);
-    auto decoded = decode_hand_over_payload(std::string_view(*frame).substr(kHandOverPrefix));
+    ASSERT_GE(frame->size(), HAND_OVER_PREFIX);
+    EXPECT_EQ(announced_payload_length(*frame), frame->size() - HAND_OVER_PREFIX);
+    auto decoded = decode_hand_over_payload(std::string_view(*frame).substr(HAND_OVER_PREFIX));
     ASSERT_TRUE(decoded) << decoded.error();
     EXPECT_EQ(decoded->args, message.args);
     EXPECT_EQ(decoded->cwd, message.cwd);
@@ -39,7 +39,7 @@ TEST(HandOverMessage, RoundTrips) {
 
 TEST(HandOverMessage, AnUnusableActivationTokenIsDroppedAndTheRestKept) {
   const std::string tokens[] = {
-      std::string(kMaxActivationToken + 1, 't'), "two words", "tab\there", "line\nbreak", "ünïcödé",
+      std::string(MAX_ACTIVATION_TOKEN + 1, 't'), "two words", "tab\there", "line\nbreak", "ünïcödé",
       "del\x7f"};
   for (const auto& token : tokens) {
     SCOPED_TRACE(token);
@@ -49,7 +49,7 @@ TEST(HandOverMessage, AnUnusableActivationTokenIsDroppedAndTheRestKept) {
     EXPECT_EQ(decoded->args, std::vector<std::string>{"prog"});
     auto frame = encode_hand_over({{"prog"}, "/", token});
     ASSERT_TRUE(frame);
-    auto sent = decode_hand_over_payload(std::string_view(*frame).substr(kHandOverPrefix));
+    auto sent = decode_hand_over_payload(std::string_view(*frame).substr(HAND_OVER_PREFIX));
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->activation_token, "") << "a second copy sends no unusable token";
   }
@@ -64,12 +64,12 @@ TEST(HandOverMessage, RefusesMalformedPayloads) {
       {"count cut short", u32(3).substr(0, 3)},
       {"no program path", u32(2) + text("/") + text("")},
       {"no token either", u32(1) + text("/")},
-      {"count beyond the bound", u32(kMaxHandOverArgs + 1) + text("/") + text("") + text("p")},
+      {"count beyond the bound", u32(MAX_HAND_OVER_ARGS + 1) + text("/") + text("") + text("p")},
       {"fewer texts than counted", u32(4) + text("/") + text("") + text("p")},
       {"text longer than what follows", u32(3) + text("/") + text("") + u32(50) + "short"},
       {"trailing byte", u32(3) + text("/") + text("") + text("p") + "x"},
       {"NUL inside a text", u32(3) + text("/") + text("") + text(std::string("a\0b", 3))},
-      {"over the size cap", u32(3) + text("/") + text("") + text(std::string(kMaxHandOverPayload, 'x'))},
+      {"over the size cap", u32(3) + text("/") + text("") + text(std::string(MAX_HAND_OVER_PAYLOAD, 'x'))},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(decode_hand_over_payload(c.payload)) << c.what;
@@ -88,13 +88,13 @@ TEST(HandOverMessage, FrameProgressOfTheBytesReceivedSoFar) {
   } cases[] = {
       {"nothing yet", "", FrameProgress::Incomplete},
       {"part of the length", whole.substr(0, 3), FrameProgress::Incomplete},
-      {"the length alone", whole.substr(0, kHandOverPrefix), FrameProgress::Incomplete},
+      {"the length alone", whole.substr(0, HAND_OVER_PREFIX), FrameProgress::Incomplete},
       {"one byte short", whole.substr(0, whole.size() - 1), FrameProgress::Incomplete},
       {"whole", whole, FrameProgress::Complete},
       {"more bytes than announced", whole + "extra", FrameProgress::Malformed},
       {"one byte more than announced", whole + "x", FrameProgress::Malformed},
-      {"length over the cap", u32(kMaxHandOverPayload + 1), FrameProgress::Malformed},
-      {"length at the cap, still arriving", u32(kMaxHandOverPayload), FrameProgress::Incomplete},
+      {"length over the cap", u32(MAX_HAND_OVER_PAYLOAD + 1), FrameProgress::Malformed},
+      {"length at the cap, still arriving", u32(MAX_HAND_OVER_PAYLOAD), FrameProgress::Incomplete},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(frame_progress(c.received), c.progress) << c.what;
@@ -103,8 +103,8 @@ TEST(HandOverMessage, FrameProgressOfTheBytesReceivedSoFar) {
 
 TEST(HandOverMessage, RefusesWhatTheRunningCopyWouldDrop) {
   EXPECT_FALSE(encode_hand_over({{}, "/"}));
-  EXPECT_FALSE(encode_hand_over({{"prog", std::string(kMaxHandOverPayload, 'x')}, "/"}));
-  EXPECT_FALSE(encode_hand_over({std::vector<std::string>(kMaxHandOverArgs - 1, "a"), "/"}));
+  EXPECT_FALSE(encode_hand_over({{"prog", std::string(MAX_HAND_OVER_PAYLOAD, 'x')}, "/"}));
+  EXPECT_FALSE(encode_hand_over({std::vector<std::string>(MAX_HAND_OVER_ARGS - 1, "a"), "/"}));
 }
 
 }  // namespace

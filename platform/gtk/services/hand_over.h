@@ -23,20 +23,20 @@ struct HandOver {
 
 // Bounds that keep a hostile or broken client from costing the running copy
 // more than a little memory.
-inline constexpr std::size_t kMaxHandOverPayload = 64 * 1024;
-inline constexpr std::uint32_t kMaxHandOverArgs = 1024;
-inline constexpr std::size_t kHandOverPrefix = 4;  // payload length, little-endian
-inline constexpr char kHandOverAck = '\x06';
-inline constexpr std::size_t kMaxActivationToken = 256;
+inline constexpr std::size_t MAX_HAND_OVER_PAYLOAD = 64 * 1024;
+inline constexpr std::uint32_t MAX_HAND_OVER_ARGS = 1024;
+inline constexpr std::size_t HAND_OVER_PREFIX = 4;  // payload length, little-endian
+inline constexpr char HAND_OVER_ACK = '\x06';
+inline constexpr std::size_t MAX_ACTIVATION_TOKEN = 256;
 
-// 1 to kMaxActivationToken printable ASCII characters, no blank.
+// 1 to MAX_ACTIVATION_TOKEN printable ASCII characters, no blank.
 bool usable_activation_token(std::string_view token);
 
 // Frame: u32 payload length, then the payload: u32 count, then count texts
 // (u32 length + bytes): the directory, the activation token, the arguments.
 // A token that is not usable is sent and read as empty.
 Result<std::string> encode_hand_over(const HandOver& message);
-// The payload length a frame announces; only the first kHandOverPrefix bytes are read.
+// The payload length a frame announces; only the first HAND_OVER_PREFIX bytes are read.
 std::uint32_t announced_payload_length(std::string_view prefix);
 
 enum class FrameProgress { Incomplete, Complete, Malformed };
