@@ -13,31 +13,31 @@ namespace {
 // already do these, and an application accelerator would take the keys
 // away from the page.
 constexpr std::array ROLES{
-    MenuRole{"close-window", "CmdOrCtrl+W"},
-    MenuRole{"quit", "CmdOrCtrl+Q"},
-    MenuRole{"undo", ""},
-    MenuRole{"redo", ""},
-    MenuRole{"cut", ""},
-    MenuRole{"copy", ""},
-    MenuRole{"paste", ""},
-    MenuRole{"select-all", ""},
-    MenuRole{"reload", "CmdOrCtrl+R"},
-    MenuRole{"fullscreen", "F11"},
-    MenuRole{"minimize", "CmdOrCtrl+M"},
-    MenuRole{"about", ""},
+    MenuRoleEntry{MenuRole::CloseWindow, "CmdOrCtrl+W"},
+    MenuRoleEntry{MenuRole::Quit, "CmdOrCtrl+Q"},
+    MenuRoleEntry{MenuRole::Undo, ""},
+    MenuRoleEntry{MenuRole::Redo, ""},
+    MenuRoleEntry{MenuRole::Cut, ""},
+    MenuRoleEntry{MenuRole::Copy, ""},
+    MenuRoleEntry{MenuRole::Paste, ""},
+    MenuRoleEntry{MenuRole::SelectAll, ""},
+    MenuRoleEntry{MenuRole::Reload, "CmdOrCtrl+R"},
+    MenuRoleEntry{MenuRole::Fullscreen, "F11"},
+    MenuRoleEntry{MenuRole::Minimize, "CmdOrCtrl+M"},
+    MenuRoleEntry{MenuRole::About, ""},
 };
 
-std::vector<MenuEntry> predefined(std::initializer_list<std::pair<std::string_view, std::string>> list) {
+std::vector<MenuEntry> predefined(std::initializer_list<std::pair<MenuRole, std::string>> list) {
   std::vector<MenuEntry> entries;
-  for (const auto& [role, text] : list) entries.emplace_back(PredefinedItem{std::string(role), text});
+  for (const auto& [role, text] : list) entries.emplace_back(PredefinedItem{role, text});
   return entries;
 }
 
 }  // namespace
 
-std::span<const MenuRole> menu_roles() { return ROLES; }
+std::span<const MenuRoleEntry> menu_roles() { return ROLES; }
 
-const MenuRole* find_menu_role(std::string_view role) {
+const MenuRoleEntry* find_menu_role(MenuRole role) {
   for (const auto& known : ROLES) {
     if (known.role == role) return &known;
   }
@@ -45,25 +45,25 @@ const MenuRole* find_menu_role(std::string_view role) {
 }
 
 Menu default_menu(const context::PackageDetails& package) {
-  const std::string separator(SEPARATOR_ROLE);
+  constexpr MenuRole separator = MenuRole::Separator;
   Menu menu;
   menu.entries.push_back(
       {submenu_id("File"), "File", true,
-       predefined({{"close-window", "Close Window"}, {separator, ""}, {"quit", "Quit"}})});
+       predefined({{MenuRole::CloseWindow, "Close Window"}, {separator, ""}, {MenuRole::Quit, "Quit"}})});
   menu.entries.push_back({submenu_id("Edit"), "Edit", true,
-                          predefined({{"undo", "Undo"},
-                                      {"redo", "Redo"},
+                          predefined({{MenuRole::Undo, "Undo"},
+                                      {MenuRole::Redo, "Redo"},
                                       {separator, ""},
-                                      {"cut", "Cut"},
-                                      {"copy", "Copy"},
-                                      {"paste", "Paste"},
+                                      {MenuRole::Cut, "Cut"},
+                                      {MenuRole::Copy, "Copy"},
+                                      {MenuRole::Paste, "Paste"},
                                       {separator, ""},
-                                      {"select-all", "Select All"}})});
+                                      {MenuRole::SelectAll, "Select All"}})});
   menu.entries.push_back({submenu_id("View"), "View", true,
-                          predefined({{"reload", "Reload"}, {"fullscreen", "Toggle Fullscreen"}})});
-  menu.entries.push_back({submenu_id("Window"), "Window", true, predefined({{"minimize", "Minimize"}})});
+                          predefined({{MenuRole::Reload, "Reload"}, {MenuRole::Fullscreen, "Toggle Fullscreen"}})});
+  menu.entries.push_back({submenu_id("Window"), "Window", true, predefined({{MenuRole::Minimize, "Minimize"}})});
   menu.entries.push_back(
-      {submenu_id("Help"), "Help", true, predefined({{"about", "About " + package.name}})});
+      {submenu_id("Help"), "Help", true, predefined({{MenuRole::About, "About " + package.name}})});
   return menu;
 }
 

@@ -14,26 +14,26 @@ namespace {
 
 // The action of every role of menu_roles().
 struct RoleAction {
-  std::string_view role;
+  MenuRole role;
   const char* action;  // detailed action name
 };
 
 constexpr std::array ROLE_ACTIONS{
-    RoleAction{"close-window", "app.close-window"},
-    RoleAction{"quit", "app.quit"},
-    RoleAction{"undo", "app.edit::undo"},
-    RoleAction{"redo", "app.edit::redo"},
-    RoleAction{"cut", "app.edit::cut"},
-    RoleAction{"copy", "app.edit::copy"},
-    RoleAction{"paste", "app.edit::paste"},
-    RoleAction{"select-all", "app.edit::select-all"},
-    RoleAction{"reload", "app.reload"},
-    RoleAction{"fullscreen", "app.fullscreen"},
-    RoleAction{"minimize", "app.minimize"},
-    RoleAction{"about", "app.about"},
+    RoleAction{MenuRole::CloseWindow, "app.close-window"},
+    RoleAction{MenuRole::Quit, "app.quit"},
+    RoleAction{MenuRole::Undo, "app.edit::undo"},
+    RoleAction{MenuRole::Redo, "app.edit::redo"},
+    RoleAction{MenuRole::Cut, "app.edit::cut"},
+    RoleAction{MenuRole::Copy, "app.edit::copy"},
+    RoleAction{MenuRole::Paste, "app.edit::paste"},
+    RoleAction{MenuRole::SelectAll, "app.edit::select-all"},
+    RoleAction{MenuRole::Reload, "app.reload"},
+    RoleAction{MenuRole::Fullscreen, "app.fullscreen"},
+    RoleAction{MenuRole::Minimize, "app.minimize"},
+    RoleAction{MenuRole::About, "app.about"},
 };
 
-const char* role_action(std::string_view role) {
+const char* role_action(MenuRole role) {
   if (!find_menu_role(role)) return nullptr;
   for (const auto& known : ROLE_ACTIONS) {
     if (known.role == role) return known.action;
@@ -209,7 +209,7 @@ GObjectPtr<GMenu> MenuBar::build(const std::vector<MenuEntry>& entries) {
       }
       g_menu_append_item(section.get(), gitem.get());
     } else if (const auto* predefined = std::get_if<PredefinedItem>(&entry)) {
-      if (predefined->role == SEPARATOR_ROLE) {
+      if (predefined->role == MenuRole::Separator) {
         close_section();
       } else if (const char* action = role_action(predefined->role)) {
         g_menu_append(section.get(), predefined->text.c_str(), action);

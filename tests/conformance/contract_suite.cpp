@@ -194,9 +194,9 @@ void menu_building_and_roles(App& app, World& w) {
   w.record(ids);
 
   auto more = app.submenu("More Pages", true,
-                          {*next, platform::PredefinedItem{std::string(platform::SEPARATOR_ROLE), ""},
-                           platform::PredefinedItem{"no-such-role", "Unknown"},
-                           platform::PredefinedItem{"quit", "Leave"}});
+                          {*next, platform::PredefinedItem{platform::MenuRole::Separator, ""},
+                           platform::PredefinedItem{static_cast<platform::MenuRole>(-1), "Unknown"},
+                           platform::PredefinedItem{platform::MenuRole::Quit, "Leave"}});
   if (!more) return w.record("submenu failed: " + more.error()), w.finish();
   auto go_menu = app.submenu("Go", true, {*go, *off, *plain, *more});
   if (!go_menu) return w.record("submenu failed: " + go_menu.error()), w.finish();

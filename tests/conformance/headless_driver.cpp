@@ -28,7 +28,7 @@ std::string shown_entries(const std::vector<platform::MenuEntry>& entries) {
     if (const auto* item = std::get_if<platform::MenuItem>(&entry)) {
       shown = item->text + (item->enabled ? accelerator_of(item->accelerator) : " (off)");
     } else if (const auto* predefined = std::get_if<platform::PredefinedItem>(&entry)) {
-      if (predefined->role == platform::SEPARATOR_ROLE) {
+      if (predefined->role == platform::MenuRole::Separator) {
         sections.emplace_back();
         continue;
       }

@@ -32,9 +32,27 @@ struct MenuItem {
   std::optional<Accelerator> accelerator;
 };
 
+// What a platform-provided entry does. Separator ends a section of a
+// submenu and is no entry of its own.
+enum class MenuRole {
+  CloseWindow,
+  Quit,
+  Undo,
+  Redo,
+  Cut,
+  Copy,
+  Paste,
+  SelectAll,
+  Reload,
+  Fullscreen,
+  Minimize,
+  About,
+  Separator,
+};
+
 // Platform-provided entries of the default menu (quit, copy, about, ...).
 struct PredefinedItem {
-  std::string role;  // "quit", "copy", "about", "separator", ...
+  MenuRole role;
   std::string text;
 };
 

@@ -11,17 +11,15 @@
 
 namespace platform {
 
-struct MenuRole {
-  std::string_view role;
+struct MenuRoleEntry {
+  MenuRole role;
   std::string_view accelerator;  // as parse_accelerator reads it; empty: none
 };
 
-// Ends a section of a submenu; it is no entry of its own.
-inline constexpr std::string_view SEPARATOR_ROLE = "separator";
-
-// Every role a backend shows; an entry with another role is left out.
-std::span<const MenuRole> menu_roles();
-const MenuRole* find_menu_role(std::string_view role);
+// Every role a backend shows as an entry; an entry with another value is left out.
+std::span<const MenuRoleEntry> menu_roles();
+// nullptr for the separator and for a value that names no role.
+const MenuRoleEntry* find_menu_role(MenuRole role);
 
 // The usual File / Edit / View / Window / Help entries.
 Menu default_menu(const context::PackageDetails& package);
