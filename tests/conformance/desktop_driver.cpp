@@ -22,11 +22,17 @@
 #include <nlohmann/json.hpp>
 
 #include "driver.h"
+#include "error_text.h"
+#include "gobject_ptr.h"
 #include "platform/backend.h"
 
 namespace conformance {
 
 namespace {
+
+using platform::gtk::adopt;
+using platform::gtk::GMemoryPtr;
+using platform::gtk::take_error_text;
 
 constexpr const char* CASE_VARIABLE = "BRISCA_CONFORMANCE_CASE";
 constexpr const char* REPORT_VARIABLE = "BRISCA_CONFORMANCE_REPORT_FD";
@@ -77,31 +83,27 @@ std::string shown_item(GMenuModel* model, int index) {
   g_menu_model_get_item_attribute(model, index, G_MENU_ATTRIBUTE_LABEL, "s", &label);
   std::string shown = label ? label : "?";
   g_free(label);
-  if (GMenuModel* submenu = g_menu_model_get_item_link(model, index, G_MENU_LINK_SUBMENU)) {
+  if (auto submenu = adopt(g_menu_model_get_item_link(model, index, G_MENU_LINK_SUBMENU))) {
     std::string inner;
-    for (int i = 0; i < g_menu_model_get_n_items(submenu); ++i) {
-      GMenuModel* section = g_menu_model_get_item_link(submenu, i, G_MENU_LINK_SECTION);
+    for (int i = 0; i < g_menu_model_get_n_items(submenu.get()); ++i) {
+      auto section = adopt(g_menu_model_get_item_link(submenu.get(), i, G_MENU_LINK_SECTION));
       std::string items;
-      for (int j = 0; section && j < g_menu_model_get_n_items(section); ++j) {
-        items += (items.empty() ? "" : ", ") + shown_item(section, j);
+      for (int j = 0; section && j < g_menu_model_get_n_items(section.get()); ++j) {
+        items += (items.empty() ? "" : ", ") + shown_item(section.get(), j);
       }
-      if (section) g_object_unref(section);
       if (!items.empty()) inner += (inner.empty() ? "" : " / ") + items;
     }
-    g_object_unref(submenu);
     return shown + " {" + inner + "}";
   }
   char* action = nullptr;
   if (!g_menu_model_get_item_attribute(model, index, G_MENU_ATTRIBUTE_ACTION, "s", &action)) {
     return shown + " (off)";
   }
-  GVariant* target = g_menu_model_get_item_attribute_value(model, index, G_MENU_ATTRIBUTE_TARGET, nullptr);
-  char* detailed = g_action_print_detailed_name(action, target);
-  shown += accelerator_of(detailed);
-  g_free(detailed);
-  if (target) g_variant_unref(target);
-  g_free(action);
-  return shown;
+  GMemoryPtr<char> action_name(action);
+  auto target =
+      adopt(g_menu_model_get_item_attribute_value(model, index, G_MENU_ATTRIBUTE_TARGET, nullptr));
+  GMemoryPtr<char> detailed(g_action_print_detailed_name(action, target.get()));
+  return shown + accelerator_of(detailed.get());
 }
 
 class DesktopWorld final : public World {
@@ -151,8 +153,7 @@ class DesktopWorld final : public World {
     GError* failure = nullptr;
     if (!g_spawn_async(cwd.c_str(), argv.data(), env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
                        &pid, &failure)) {
-      record(std::string("second copy did not start: ") + failure->message);
-      g_error_free(failure);
+      record("second copy did not start: " + take_error_text(failure));
     } else {
       g_child_watch_add(
           pid,
@@ -240,18 +241,11 @@ class DesktopWorld final : public World {
           std::unique_ptr<std::function<void(std::string)>> done(
               static_cast<std::function<void(std::string)>*>(data));
           GError* failure = nullptr;
-          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-              WEBKIT_WEB_VIEW(source), result, &failure);
-          if (!value) {
-            std::string message = std::string("error: ") + failure->message;
-            g_error_free(failure);
-            return (*done)(message);
-          }
-          char* text = jsc_value_to_string(value);
-          std::string shown = text ? text : "";
-          g_free(text);
-          g_object_unref(value);
-          (*done)(shown);
+          auto value = adopt(webkit_web_view_call_async_javascript_function_finish(
+              WEBKIT_WEB_VIEW(source), result, &failure));
+          if (!value) return (*done)("error: " + take_error_text(failure));
+          GMemoryPtr<char> text(jsc_value_to_string(value.get()));
+          (*done)(text ? text.get() : "");
         },
         new std::function<void(std::string)>(std::move(done)));
   }

@@ -12,6 +12,8 @@
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 
+#include "error_text.h"
+#include "gobject_ptr.h"
 #include "platform/backend.h"
 
 namespace desktop {
@@ -142,19 +144,14 @@ void eval(std::string_view label, std::string body, std::function<void(std::stri
         std::unique_ptr<std::function<void(std::string)>> done(
             static_cast<std::function<void(std::string)>*>(data));
         GError* failure = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-            WEBKIT_WEB_VIEW(source), result, &failure);
+        auto value = platform::gtk::adopt(webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(source), result, &failure));
         if (!value) {
-          std::string message = std::string("error: ") + failure->message;
-          g_error_free(failure);
-          (*done)(message);
+          (*done)("error: " + platform::gtk::take_error_text(failure));
           return;
         }
-        char* json = jsc_value_to_json(value, 0);
-        std::string text = json ? json : "undefined";
-        g_free(json);
-        g_object_unref(value);
-        (*done)(text);
+        platform::gtk::GMemoryPtr<char> json(jsc_value_to_json(value.get(), 0));
+        (*done)(json ? json.get() : "undefined");
       },
       new std::function<void(std::string)>(std::move(done)));
 }
@@ -183,7 +180,7 @@ unsigned start_server(std::map<std::string, Reply> replies) {
       new std::map<std::string, Reply>(std::move(replies)), nullptr);
   GError* failure = nullptr;
   if (!soup_server_listen_local(server, 0, SoupServerListenOptions{}, &failure)) {
-    record(std::string("server failed: ") + failure->message);
+    record("server failed: " + platform::gtk::take_error_text(failure));
     _exit(5);
   }
   GSList* uris = soup_server_get_uris(server);

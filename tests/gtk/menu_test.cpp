@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include "desktop_harness.h"
+#include "gobject_ptr.h"
 
 namespace {
 
@@ -23,9 +24,8 @@ GtkWidget* find_menu_bar(GtkWidget* widget) {
 std::string top_level_labels(GMenuModel* model) {
   std::string labels;
   for (int i = 0; i < g_menu_model_get_n_items(model); ++i) {
-    if (GMenuModel* section = g_menu_model_get_item_link(model, i, G_MENU_LINK_SECTION)) {
-      auto inner = top_level_labels(section);
-      g_object_unref(section);
+    if (auto section = platform::gtk::adopt(g_menu_model_get_item_link(model, i, G_MENU_LINK_SECTION))) {
+      auto inner = top_level_labels(section.get());
       if (!inner.empty()) labels += std::string(labels.empty() ? "" : ",") + inner;
       continue;
     }
@@ -85,13 +85,12 @@ TEST(Menu, DefaultMenuWithGoSubmenuShowsAndDeliversEvents) {
         g_action_group_activate_action(G_ACTION_GROUP(application), "about", nullptr);
         GListModel* toplevels = gtk_window_get_toplevels();
         for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
-          auto* window = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
-          if (GTK_IS_ABOUT_DIALOG(window)) {
-            auto* about = GTK_ABOUT_DIALOG(window);
+          auto window = platform::gtk::adopt(static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i)));
+          if (GTK_IS_ABOUT_DIALOG(window.get())) {
+            auto* about = GTK_ABOUT_DIALOG(window.get());
             record(std::string("about ") + gtk_about_dialog_get_program_name(about) + " " +
                    gtk_about_dialog_get_version(about));
           }
-          g_object_unref(window);
         }
         desktop::quit();
       });
