@@ -10,7 +10,7 @@ PACKAGES="
   libgtest-dev libgmock-dev libbenchmark-dev
   libgtk-4-dev libwebkitgtk-6.0-dev libgl1-mesa-dri
   xvfb xauth dbus dbus-x11 openbox notification-daemon xdotool imagemagick
-  desktop-file-utils xdg-utils libglib2.0-bin
+  desktop-file-utils xdg-utils libglib2.0-bin dbus-bin python3 openssl iproute2
   nodejs chromium webp librsvg2-bin icoutils icnsutils
 "
 

@@ -2,7 +2,7 @@
 """Runs the end-to-end cases (cases/test_*.py) against the real program.
 Meant to run inside scripts/with-desktop.sh:
 
-  run_suite.py --program build/app/brisca-directory --artifacts DIR [-k PATTERN]
+  run_suite.py --program build/app/brisca-directory --artifacts DIR [--cases FOLDER] [-k PATTERN]
 
 Screenshots and the program's output stay in DIR."""
 import argparse
@@ -19,6 +19,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--cases", default="cases", help="the folder of cases, next to this file")
     parser.add_argument("-k", dest="patterns", action="append", default=[], help="only cases matching")
     args = parser.parse_args()
     if "DISPLAY" not in os.environ or "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
@@ -31,7 +32,7 @@ def main():
 
     loader = unittest.TestLoader()
     loader.testNamePatterns = [f"*{p}*" for p in args.patterns] or None
-    suite = loader.discover(str(HERE / "cases"), top_level_dir=str(HERE))
+    suite = loader.discover(str(HERE / args.cases), top_level_dir=str(HERE))
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)
 

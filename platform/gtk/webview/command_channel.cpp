@@ -19,9 +19,11 @@ namespace platform::gtk {
 namespace {
 
 using nlohmann::json;
+// Replies keep the member order the command wrote.
+using nlohmann::ordered_json;
 
-std::string dump(const json& value) {
-  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+std::string dump(const ordered_json& value) {
+  return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
 // Answers one page call. The reply value is made in the JavaScript context
@@ -47,7 +49,7 @@ class ScriptReply final : public InvokeResolver {
 
   void resolve(std::string json_text) override {
     if (answered_.exchange(true)) return;
-    auto value = json::parse(json_text, nullptr, false);
+    auto value = ordered_json::parse(json_text, nullptr, false);
     if (value.is_discarded()) {
       send(false, json("the command answered with malformed JSON"));
     } else {
@@ -61,8 +63,8 @@ class ScriptReply final : public InvokeResolver {
   }
 
  private:
-  void send(bool ok, json value) {
-    json envelope{{"id", id_}, {"ok", ok}, {ok ? "value" : "error", std::move(value)}};
+  void send(bool ok, ordered_json value) {
+    ordered_json envelope{{"id", id_}, {"ok", ok}, {ok ? "value" : "error", std::move(value)}};
     // Copies of the references: an answer from a worker may still be on its
     // way to the loop when the destructor hands ours back.
     run_on_main([reply = reply_, context = context_, caller = caller_, text = dump(envelope)] {

@@ -1,0 +1,228 @@
+"""The real program on pages of the product origin, served by the local stand-in
+(harness/product_site.py) inside the namespace of run_product_suite.sh: the page
+bridge and its commands, and the navigation policy on real navigations."""
+import json
+import subprocess
+import time
+import unittest
+
+from harness import config
+from harness.product_site import (FRAME_HOST, OTHER_HOST, PRODUCT, PRODUCT_HOST, PROBE_PATH, SIGN_IN_HOST,
+                                  Site)
+from harness.recorder import Recorder
+from harness.screen import load_region, screenshot
+from harness.shell import Shell
+from harness.start_page import action_blue, navy
+from harness.waiting import wait_until
+from harness.windows import find_windows, wait_for_window
+
+# The first window's route; its start page then opens this path on the product origin.
+FIRST_PAGE = "/dashboard/carriers"
+
+# Every page reports to /result on its own origin; flag(name) waits until the test raises it.
+PAGE_SCRIPT = """
+const pause = ms => new Promise(done => setTimeout(done, ms));
+async function report(step, data) {
+  await fetch('/result', {method: 'POST', body: JSON.stringify({step, href: location.href, ...data})});
+}
+let cancelledFetches = 0;  // a refused main-frame load stops the page's fetches in flight
+async function flag(name) {
+  for (;;) {
+    try {
+      if ((await fetch('/flag?' + name, {cache: 'no-store'})).status === 200) return;
+    } catch (error) {
+      cancelledFetches++;
+    }
+    await pause(25);
+  }
+}
+async function settle(promise) {
+  try { return {value: await promise}; } catch (error) { return {error: String(error && error.message || error)}; }
+}
+"""
+
+
+def page(script: str, body: str = "") -> str:
+    return (f"<!doctype html><html><head><meta charset=utf-8><title>e2e</title><script>{PAGE_SCRIPT}</script>"
+            f"</head><body>{body}<script>addEventListener('load', async () => {{ {script} }});</script>"
+            "</body></html>")
+
+
+def log_text() -> str:
+    return config.log_file().read_text(errors="replace") if config.log_file().exists() else ""
+
+
+def toplevel_windows(pid: int) -> list[str]:
+    """Visible X windows of the program's process."""
+    return subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], capture_output=True,
+                          text=True, timeout=20).stdout.split()
+
+
+def decoded(value):
+    return json.loads(value) if isinstance(value, str) else value
+
+
+class NotificationWatch:
+    """Notify calls on the session bus and the daemon's answers to them (dbus-monitor)."""
+
+    def __init__(self):
+        self.output = config.artifacts() / f"bus-{int(time.time() * 1000)}.txt"
+        self._file = open(self.output, "wb")
+        self.process = subprocess.Popen(
+            ["dbus-monitor", "--session", "type='method_call',interface='org.freedesktop.Notifications',member='Notify'",
+             "type='method_return'"], stdout=self._file, stderr=subprocess.DEVNULL)
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+        self._file.close()
+
+    def answered_titles(self) -> list[str]:
+        """Titles of the Notify calls that the daemon answered with an id."""
+        self._file.flush()
+        messages, current = [], None
+        for line in self.output.read_text(errors="replace").splitlines():
+            if line.startswith(("method call", "method return", "signal", "error")):
+                current = {"head": line, "body": []}
+                messages.append(current)
+            elif current is not None:
+                current["body"].append(line.strip())
+        calls = {}
+        for message in messages:
+            fields = dict(part.split("=", 1) for part in message["head"].split() if "=" in part)
+            if message["head"].startswith("method call") and "member=Notify" in message["head"]:
+                strings = [line[len("string "):].strip('"') for line in message["body"] if line.startswith("string ")]
+                # app_name, app_icon, summary, body, ...
+                if len(strings) >= 3:
+                    calls[(fields.get("sender"), fields.get("serial"))] = strings[2]
+            elif message["head"].startswith("method return"):
+                key = (fields.get("destination"), fields.get("reply_serial"))
+                if key in calls and any(line.startswith("uint32 ") for line in message["body"]):
+                    calls[key] = ("answered", calls[key])
+        return [value[1] for value in calls.values() if isinstance(value, tuple)]
+
+
+class ProductPages(unittest.TestCase):
+    def setUp(self):
+        self.site = Site()
+        self.addCleanup(self.site.stop)
+        self.addCleanup(self.keep_site_record)
+        self.recorder = Recorder()
+        config.log_file().unlink(missing_ok=True)
+
+    def keep_site_record(self):
+        record = {"requests": self.site.requests(), "results": self.site.results()}
+        (config.artifacts() / f"site-{self._testMethodName}.json").write_text(json.dumps(record, indent=1))
+
+    def start(self, first_page: str) -> Shell:
+        self.site.page(PRODUCT_HOST, FIRST_PAGE, first_page)
+        shell = Shell()
+        self.addCleanup(shell.stop)
+        wait_for_window(config.PRODUCT_NAME)
+        return shell
+
+    def test_a_product_page_calls_info_and_notify_through_the_bridge(self):
+        watch = NotificationWatch()
+        self.addCleanup(watch.stop)
+        self.start(page("""
+          const native = window.__BRISCA_NATIVE__;
+          const info = await settle(native.info());
+          const notes = [];
+          for (let n = 1; n <= 6; n++) notes.push(await settle(native.notify({title: 'e2e note ' + n, body: 'hello'})));
+          await report('bridge', {info, notes, shell: native.shell});
+        """))
+        result = self.site.wait_for_result("bridge")
+        self.assertEqual(result["href"], f"{PRODUCT}{FIRST_PAGE}?view=find")
+        info = decoded(result["info"]["value"])
+        self.assertEqual(list(info), ["shell", "bridgeVersion", "appVersion", "platform"])
+        self.assertEqual((info["shell"], info["bridgeVersion"]), (result["shell"], 1))
+        outcomes = [decoded(note.get("value", note)) for note in result["notes"]]
+        self.assertEqual(outcomes, [{"shown": True, "reason": None}] * 5 + [{"shown": False, "reason": "rate-limited"}])
+        wait_until(lambda: sorted(watch.answered_titles()) == [f"e2e note {n}" for n in range(1, 6)], timeout=15,
+                   what="the notification daemon to answer the five shown notifications")
+
+    def test_links_to_another_site_go_to_the_browser_and_a_rapid_second_is_dropped(self):
+        self.site.page(OTHER_HOST, "/first", "first")
+        self.site.page(OTHER_HOST, "/second", "second")
+        self.start(page("""
+          document.getElementById('first').click();
+          await flag('second');
+          document.getElementById('second').click();
+          await flag('done');
+          await report('stayed', {cancelledFetches});
+        """, f'<a id=first href="https://{OTHER_HOST}/first">first</a>'
+             f'<a id=second href="https://{OTHER_HOST}/second">second</a>'))
+        self.assertEqual(self.recorder.wait_for(1), [f"https://{OTHER_HOST}/first"])
+        self.site.raise_flag("second")
+        wait_until(lambda: f'[WARN] dropped a rapid external open for host Some("{OTHER_HOST}")' in log_text(),
+                   timeout=15, what="the throttle's warning in the log file")
+        self.site.raise_flag("done")
+        stayed = self.site.wait_for_result("stayed")
+        self.assertEqual(stayed["href"], f"{PRODUCT}{FIRST_PAGE}?view=find")
+        self.assertEqual(self.recorder.opened(), [f"https://{OTHER_HOST}/first"])
+
+    def test_new_window_requests_for_product_pages_load_in_the_same_window(self):
+        shell = self.start(page("window.open('/directory/opened?by=window-open', '_blank');"))
+        self.site.page(PRODUCT_HOST, "/directory/opened", page("""
+          if (location.search === '?by=window-open') {
+            await report('window.open');
+            document.getElementById('blank').click();
+          } else {
+            await report('blank link');
+          }
+        """, '<a id=blank target=_blank href="/directory/opened?by=blank-link">blank</a>'))
+        self.assertEqual(self.site.wait_for_result("window.open")["href"],
+                         f"{PRODUCT}/directory/opened?by=window-open")
+        self.assertEqual(self.site.wait_for_result("blank link")["href"], f"{PRODUCT}/directory/opened?by=blank-link")
+        time.sleep(0.5)
+        self.assertEqual(len(toplevel_windows(shell.process.pid)), 1)
+        self.assertEqual(len(find_windows(config.PRODUCT_NAME)), 1)
+        self.assertEqual(self.recorder.opened(), [])
+
+    def test_a_redirect_to_a_doubled_location_ends_on_the_repaired_path(self):
+        self.site.redirect(PRODUCT_HOST, "/moved", "/dashboard,%20/dashboard?view=find#top")
+        self.site.page(PRODUCT_HOST, "/dashboard", page("await report('repaired');"))
+        self.start(page("location.href = '/moved';"))
+        result = self.site.wait_for_result("repaired")
+        self.assertEqual(result["href"], f"{PRODUCT}/dashboard?view=find#top")
+        self.assertIn((PRODUCT_HOST, "/dashboard?view=find"), self.site.requests())
+        self.assertEqual(self.recorder.opened(), [])
+
+    def test_a_sign_in_provider_page_shows_the_sign_in_help_screen(self):
+        self.site.page(SIGN_IN_HOST, "/signin", "a sign-in form")
+        self.start(page("location.href = 'https://accounts.google.com/signin';"))
+        self.site.wait_for_request(SIGN_IN_HOST, "/signin")
+        window = wait_for_window(config.PRODUCT_NAME)
+        probes = self.site.requests().count((PRODUCT_HOST, PROBE_PATH))
+        shot = config.artifacts() / "product-sign-in-help.png"
+
+        def help_screen_shown():
+            screenshot(shot)
+            image = load_region(shot, window.geometry())
+            return image.fraction(navy) > 0.5 and image.count(action_blue) > 2000
+
+        wait_until(help_screen_shown, timeout=20, interval=0.5, what="the sign-in help screen")
+        # Its "Back to sign in" button has the focus and leads to the product's sign-in page, without a probe.
+        window.key("Return")
+        self.site.wait_for_request(PRODUCT_HOST, "/sign-in")
+        self.assertEqual(self.site.requests().count((PRODUCT_HOST, PROBE_PATH)), probes)
+        self.assertEqual(self.recorder.opened(), [])
+
+    def test_a_frame_of_another_origin_loads_in_the_page_and_opens_nothing(self):
+        self.site.page(FRAME_HOST, "/embed", page(f"""
+          await report('frame', {{bridge: 'window.__BRISCA_NATIVE__' in window}});
+          document.getElementById('out').click();
+        """, f'<a id=out href="https://{OTHER_HOST}/from-frame">out</a>'))
+        self.site.page(OTHER_HOST, "/from-frame", page("await report('frame moved on');"))
+        self.start(page("await flag('done'); await report('stayed');",
+                        f'<iframe src="https://{FRAME_HOST}/embed"></iframe>'))
+        self.assertEqual(self.site.wait_for_result("frame")["bridge"], False)
+        self.assertEqual(self.site.wait_for_result("frame moved on")["href"], f"https://{OTHER_HOST}/from-frame")
+        time.sleep(2.5)
+        self.site.raise_flag("done")
+        self.assertEqual(self.site.wait_for_result("stayed")["href"], f"{PRODUCT}{FIRST_PAGE}?view=find")
+        self.assertEqual(self.recorder.opened(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
