@@ -106,18 +106,20 @@ class ProductPages(unittest.TestCase):
     def setUp(self):
         self.site = Site()
         self.addCleanup(self.site.stop)
-        self.addCleanup(self.keep_site_record)
         self.recorder = Recorder()
         config.log_file().unlink(missing_ok=True)
 
     def keep_site_record(self):
+        """What the site saw and the screen at the end, for a failure's reader."""
         record = {"requests": self.site.requests(), "results": self.site.results()}
         (config.artifacts() / f"site-{self._testMethodName}.json").write_text(json.dumps(record, indent=1))
+        screenshot(config.artifacts() / f"end-{self._testMethodName}.png")
 
     def start(self, first_page: str) -> Shell:
         self.site.page(PRODUCT_HOST, FIRST_PAGE, first_page)
         shell = Shell()
         self.addCleanup(shell.stop)
+        self.addCleanup(self.keep_site_record)
         wait_for_window(config.PRODUCT_NAME)
         return shell
 
