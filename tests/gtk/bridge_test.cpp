@@ -12,6 +12,7 @@
 
 #include "bridge.h"
 #include "desktop_harness.h"
+#include "gobject_ptr.h"
 #include "lib.h"
 #include "menu.h"
 #include "navigation.h"
@@ -110,24 +111,23 @@ class DaemonAnswers {
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr, nullptr);
     if (!bus_) return;
-    GVariant* owner = g_dbus_connection_call_sync(
+    auto owner = platform::gtk::adopt(g_dbus_connection_call_sync(
         bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
         g_variant_new("(s)", "org.freedesktop.Notifications"), G_VARIANT_TYPE("(s)"),
-        G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+        G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr));
     if (!owner) return;
     const char* name = nullptr;
-    g_variant_get(owner, "(&s)", &name);
+    g_variant_get(owner.get(), "(&s)", &name);
     daemon_ = name;
-    g_variant_unref(owner);
     g_dbus_connection_add_filter(bus_, &DaemonAnswers::filter, this, nullptr);
     std::string answers = "type='method_return',sender='" + daemon_ + "'";
     const char* rules[] = {"type='method_call',interface='org.freedesktop.Notifications',member='Notify'",
                            answers.c_str(), nullptr};
-    GVariant* reply = g_dbus_connection_call_sync(
+    // Only the call matters; its reply is released at once.
+    platform::gtk::adopt(g_dbus_connection_call_sync(
         bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Monitoring",
         "BecomeMonitor", g_variant_new("(^asu)", rules, 0u), nullptr, G_DBUS_CALL_FLAGS_NONE, 2000,
-        nullptr, nullptr);
-    if (reply) g_variant_unref(reply);
+        nullptr, nullptr));
   }
   // "summary|body -> id" for each Notify call the daemon answered with an id.
   std::vector<std::string> answered() {
@@ -182,17 +182,15 @@ class DaemonAnswers {
 
 // The process that owns the notification daemon's name.
 pid_t notification_daemon_pid() {
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  auto bus = platform::gtk::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
   if (!bus) return 0;
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+  auto reply = platform::gtk::adopt(g_dbus_connection_call_sync(
+      bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
       "GetConnectionUnixProcessID", g_variant_new("(s)", "org.freedesktop.Notifications"),
-      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
-  g_object_unref(bus);
+      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr));
   if (!reply) return 0;
   guint32 pid = 0;
-  g_variant_get(reply, "(u)", &pid);
-  g_variant_unref(reply);
+  g_variant_get(reply.get(), "(u)", &pid);
   return static_cast<pid_t>(pid);
 }
 

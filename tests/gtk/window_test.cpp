@@ -12,6 +12,7 @@
 #include <gtk/gtk.h>
 
 #include "desktop_harness.h"
+#include "gobject_ptr.h"
 #include "platform/os.h"
 #include "test_handlers.h"
 
@@ -187,14 +188,11 @@ TEST(Window, TheContextIconBecomesTheDefaultIcon) {
                       "icons" / (app.context().config_record.identifier + ".png");
           record(std::string("file ") + (std::filesystem::exists(file) ? "written" : "missing"));
           auto* theme = gtk_icon_theme_get_for_display(gdk_display_get_default());
-          auto* icon = gtk_icon_theme_lookup_icon(theme, name, nullptr, 48, 1,
-                                                  GTK_TEXT_DIR_NONE, GtkIconLookupFlags{});
-          GFile* found = gtk_icon_paintable_get_file(icon);
-          char* path = found ? g_file_get_path(found) : nullptr;
-          record(std::string("theme ") + (path && file == path ? "finds it" : "lacks it"));
-          g_free(path);
-          if (found) g_object_unref(found);
-          g_object_unref(icon);
+          auto icon = platform::gtk::adopt(gtk_icon_theme_lookup_icon(
+              theme, name, nullptr, 48, 1, GTK_TEXT_DIR_NONE, GtkIconLookupFlags{}));
+          auto found = platform::gtk::adopt(gtk_icon_paintable_get_file(icon.get()));
+          platform::gtk::GMemoryPtr<char> path(found ? g_file_get_path(found.get()) : nullptr);
+          record(std::string("theme ") + (path && file == path.get() ? "finds it" : "lacks it"));
           desktop::quit();
           return {};
         },
