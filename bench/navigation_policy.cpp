@@ -25,8 +25,12 @@ struct NullSink final : platform::log::Sink {
 std::vector<url::Url> targets() {
   const std::string product(brisca::build::SHELL_ORIGIN);
   const char* texts[] = {
-      "/dashboard/carriers?view=find", "/carriers/4711", "/watches", "/dashboard/carriers?view=list&page=3",
-      "/carriers/98/relationships#notes", "/settings/profile",
+      "/dashboard/carriers?view=find",
+      "/carriers/4711",
+      "/watches",
+      "/dashboard/carriers?view=list&page=3",
+      "/carriers/98/relationships#notes",
+      "/settings/profile",
   };
   std::vector<url::Url> out;
   for (const char* path : texts) out.push_back(*url::Url::parse(product + path));
@@ -51,7 +55,8 @@ std::vector<url::Url> targets() {
 }
 
 void DecideNavigation(benchmark::State& state) {
-  auto folder = std::filesystem::temp_directory_path() / ("brisca-bench-" + std::to_string(::getpid()));
+  auto folder =
+      std::filesystem::temp_directory_path() / ("brisca-bench-" + std::to_string(::getpid()));
   ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
   auto shell = brisca::build_shell();
   auto& app = dynamic_cast<platform::testing::TestApp&>(*shell);

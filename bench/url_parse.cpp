@@ -38,9 +38,9 @@ const std::vector<Input>& inputs() {
 
 void report(benchmark::State& state, std::size_t urls) {
   state.counters["urls"] = static_cast<double>(urls);
-  state.counters["per_url"] = benchmark::Counter(
-      static_cast<double>(urls), benchmark::Counter::kIsIterationInvariantRate |
-                                     benchmark::Counter::kInvert);
+  state.counters["per_url"] =
+      benchmark::Counter(static_cast<double>(urls), benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
 }
 
 // Bases parsed once beforehand: the cost of resolving each input.

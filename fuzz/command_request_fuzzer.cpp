@@ -37,14 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (whole.value("cmd", json()) != json(request->command)) fail("command differs", text);
   if (whole.value("id", json()) != request->id) fail("id differs", text);
   if (!request->id.is_null() && !request->id.is_number() &&
-      !(request->id.is_string() && request->id.get_ref<const std::string&>().size() <=
-                                       platform::MAX_REQUEST_ID_BYTES))
+      !(request->id.is_string() &&
+        request->id.get_ref<const std::string&>().size() <= platform::MAX_REQUEST_ID_BYTES))
     fail("accepted an id that is not a number or a short string", text);
   (void)json{{"id", request->id}}.dump();
 
   auto body = platform::decode_command_body(*request);
   if (request->bytes) {
-    if (body && !std::holds_alternative<std::vector<std::uint8_t>>(*body)) fail("bytes body is JSON", text);
+    if (body && !std::holds_alternative<std::vector<std::uint8_t>>(*body))
+      fail("bytes body is JSON", text);
     return 0;
   }
   if (!body) fail("accepted arguments could not be read", text);

@@ -15,8 +15,8 @@
 namespace {
 
 [[noreturn]] void fail(const char* what, std::string_view link, const std::string& result) {
-  std::fprintf(stderr, "%s\n  link:   %.*s\n  result: %s\n", what, static_cast<int>(link.size()), link.data(),
-               result.c_str());
+  std::fprintf(stderr, "%s\n  link:   %.*s\n  result: %s\n", what, static_cast<int>(link.size()),
+               link.data(), result.c_str());
   std::abort();
 }
 
@@ -28,7 +28,8 @@ void check_link(std::string_view link) {
     }
   }
   if (auto target = brisca::links::tms_link_target(link)) {
-    if (!(target->origin() == tms)) fail("a transport-management address elsewhere", link, target->href());
+    if (!(target->origin() == tms))
+      fail("a transport-management address elsewhere", link, target->href());
   }
 }
 

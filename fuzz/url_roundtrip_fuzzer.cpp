@@ -21,8 +21,10 @@ namespace {
 
 void check_reparse(std::string_view input, const url::Url& first) {
   auto second = url::Url::parse(first.href());
-  if (!second) fail("serialisation does not parse", input, first.href(), second.error().description);
-  if (second->href() != first.href()) fail("serialisation changed", input, first.href(), second->href());
+  if (!second)
+    fail("serialisation does not parse", input, first.href(), second.error().description);
+  if (second->href() != first.href())
+    fail("serialisation changed", input, first.href(), second->href());
   if (second->protocol() != first.protocol() || second->username() != first.username() ||
       second->password() != first.password() || second->host_and_port() != first.host_and_port() ||
       second->pathname() != first.pathname() || second->search() != first.search() ||

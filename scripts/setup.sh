@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 
 PACKAGES="
   build-essential cmake ninja-build pkg-config clang-16 libclang-rt-16-dev
+  clang-format-16 clang-tidy-16
   libfmt-dev nlohmann-json3-dev libbrotli-dev libicu-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgtk-4-dev libwebkitgtk-6.0-dev libgl1-mesa-dri

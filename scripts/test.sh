@@ -11,6 +11,8 @@ echo "== build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISCA_BUILD_TESTS=ON \
   -DBRISCA_BUILD_BENCH=ON >/dev/null
 cmake --build build
+echo "== lint"
+scripts/lint.sh build
 echo "== tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
 

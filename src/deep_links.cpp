@@ -45,9 +45,11 @@ void on_deep_link_urls(platform::App& app, std::string_view payload) {
 platform::Result<std::optional<WindowRoute>> set_up_deep_links(platform::App& app) {
   auto& deep_links = app.state<platform::DeepLinkService>();
   if (auto registered = deep_links.register_all(); !registered) {
-    log::warn(LOG_TARGET, "{}:// link registration skipped: {}", DEEP_LINK_SCHEME, registered.error());
+    log::warn(LOG_TARGET, "{}:// link registration skipped: {}", DEEP_LINK_SCHEME,
+              registered.error());
   }
-  deep_links.on_open_url([app = &app](std::string_view payload) { on_deep_link_urls(*app, payload); });
+  deep_links.on_open_url(
+      [app = &app](std::string_view payload) { on_deep_link_urls(*app, payload); });
 
   auto launch = deep_links.get_current();
   if (!launch) return platform::error(launch.error());

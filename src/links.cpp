@@ -50,8 +50,8 @@ bool has_control_character(std::string_view text) {
 
 bool is_same_origin_path(std::string_view route) {
   return !route.empty() && route.front() == '/' && !route.starts_with("//") &&
-         route.find("://") == std::string_view::npos && route.find('\\') == std::string_view::npos &&
-         !has_control_character(route);
+         route.find("://") == std::string_view::npos &&
+         route.find('\\') == std::string_view::npos && !has_control_character(route);
 }
 
 std::expected<std::string, std::string> load_route(const url::Url& link) {
@@ -135,7 +135,8 @@ std::vector<std::string_view> nonempty_segments(const url::Url& link) {
 }
 
 std::expected<std::uint64_t, std::string> parse_usdot_number(std::string_view segment) {
-  if (segment.empty() || segment.size() > 8 || !std::all_of(segment.begin(), segment.end(), is_digit)) {
+  if (segment.empty() || segment.size() > 8 ||
+      !std::all_of(segment.begin(), segment.end(), is_digit)) {
     return std::unexpected("USDOT number must be 1 to 8 digits");
   }
   std::uint64_t value = 0;
@@ -168,7 +169,8 @@ std::expected<WindowRoute, std::string> parse_directory_link(std::string_view li
   } else if (segments.size() == 2 && segments[0] == "carriers") {
     auto number = parse_usdot_number(segments[1]);
     if (!number) return std::unexpected(number.error());
-    route = {"/directory/trucking-companies/carrier-usdot-" + std::to_string(*number), ShellWindow::Directory};
+    route = {"/directory/trucking-companies/carrier-usdot-" + std::to_string(*number),
+             ShellWindow::Directory};
   } else if (segments.size() == 3 && segments[0] == "dashboard" && segments[1] == "carriers") {
     auto number = parse_usdot_number(segments[2]);
     if (!number) return std::unexpected(number.error());
@@ -181,7 +183,8 @@ std::expected<WindowRoute, std::string> parse_directory_link(std::string_view li
   if (route.window == ShellWindow::Directory) {
     route.route = route.route == "/directory"
                       ? std::string(DIRECTORY_HOME)
-                      : "/dashboard?" + url::form::serialize({{"next", "carrier"}, {"returnUrl", route.route}});
+                      : "/dashboard?" +
+                            url::form::serialize({{"next", "carrier"}, {"returnUrl", route.route}});
   }
   return route;
 }
@@ -218,7 +221,8 @@ std::expected<url::Url, std::string> tms_link_target(std::string_view link) {
   if (!origin) return std::unexpected(origin.error().description);
   auto target = url::Url::parse(*route, &*origin);
   if (!target) return std::unexpected(target.error().description);
-  if (!(target->origin() == origin->origin())) return std::unexpected("TMS path left the TMS origin");
+  if (!(target->origin() == origin->origin()))
+    return std::unexpected("TMS path left the TMS origin");
   return *target;
 }
 

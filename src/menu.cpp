@@ -9,9 +9,7 @@ namespace brisca::menu {
 
 namespace {
 
-const GoItem& item(std::string_view id) {
-  return *std::ranges::find(GO_ITEMS, id, &GoItem::id);
-}
+const GoItem& item(std::string_view id) { return *std::ranges::find(GO_ITEMS, id, &GoItem::id); }
 
 // The order in which items are created differs from the submenu's.
 constexpr std::array<std::string_view, 4> CREATION_ORDER{"go-directory", "go-dashboard",

@@ -4,8 +4,8 @@
 
 #include "config.h"
 #include "navigation.h"
-#include "platform/log.h"
 #include "platform/local_assets.h"
+#include "platform/log.h"
 #include "platform/services.h"
 #include "windows.h"
 

@@ -24,8 +24,12 @@ constexpr std::string_view host_of(std::string_view origin) {
 // own sign-in and account pages, the payment provider's checkout and billing
 // pages, and the bot-challenge frames.
 inline constexpr std::array<std::string_view, 6> IN_APP_HOSTS{
-    detail::host_of(build::SHELL_ORIGIN), "auth.briscatms.com", "accounts.briscatms.com",
-    "checkout.stripe.com",                "billing.stripe.com", "challenges.cloudflare.com",
+    detail::host_of(build::SHELL_ORIGIN),
+    "auth.briscatms.com",
+    "accounts.briscatms.com",
+    "checkout.stripe.com",
+    "billing.stripe.com",
+    "challenges.cloudflare.com",
 };
 // Identity providers that refuse sign-in inside an embedded web view: Google,
 // Apple, Microsoft.

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 #include <unicode/utf8.h>
+#include <nlohmann/json.hpp>
 
 namespace brisca::notify {
 
@@ -17,8 +17,8 @@ constexpr std::string_view KEY = "request";
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 bool is_control(char32_t c) { return (c < 0x20 && c != 0x0A) || (c >= 0x7F && c <= 0x9F); }
@@ -40,8 +40,8 @@ std::vector<Character> characters(std::string_view text) {
     std::int32_t begin = at;
     UChar32 c = 0;
     U8_NEXT_OR_FFFD(bytes, at, length, c);
-    result.push_back({static_cast<char32_t>(c), static_cast<std::size_t>(begin),
-                      static_cast<std::size_t>(at)});
+    result.push_back(
+        {static_cast<char32_t>(c), static_cast<std::size_t>(begin), static_cast<std::size_t>(at)});
   }
   return result;
 }
@@ -163,8 +163,9 @@ std::expected<std::string, std::string> validated_text(std::string_view raw, std
 std::expected<NotifyRequest, std::string> read_request(const platform::InvokeBody& body) {
   std::string detail;
   if (!std::holds_alternative<json>(body)) {
-    detail = fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
-                         COMMAND, KEY);
+    detail =
+        fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
+                    COMMAND, KEY);
   } else if (const auto& args = std::get<json>(body); !args.is_object() || !args.contains(KEY)) {
     detail = fmt::format("command {} missing required key {}", COMMAND, KEY);
   } else {
@@ -172,7 +173,8 @@ std::expected<NotifyRequest, std::string> read_request(const platform::InvokeBod
     if (read) return read;
     detail = std::move(read.error());
   }
-  return std::unexpected(fmt::format("invalid args `{}` for command `{}`: {}", KEY, COMMAND, detail));
+  return std::unexpected(
+      fmt::format("invalid args `{}` for command `{}`: {}", KEY, COMMAND, detail));
 }
 
 }  // namespace brisca::notify

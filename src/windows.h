@@ -22,7 +22,7 @@ enum class ShellWindow { Directory, Dashboard };
 
 std::string_view window_label(ShellWindow window);  // "main", "dashboard"
 std::string_view window_title(ShellWindow window);
-std::string_view window_name(ShellWindow window);   // "Directory", "Dashboard"
+std::string_view window_name(ShellWindow window);  // "Directory", "Dashboard"
 
 struct WindowRoute {
   std::string route;  // a path, optionally with "?" and a query, on the product's origin

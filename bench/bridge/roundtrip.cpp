@@ -39,16 +39,19 @@ std::string loop_script(const char* call) {
   return std::string("const call = () => ") + call + ";\n" +
          "for (let i = 0; i < 100; i++) await call();\n"
          "const start = performance.now();\n"
-         "for (let i = 0; i < " + std::to_string(calls) + "; i++) await call();\n"
-         "return (performance.now() - start) * 1000 / " + std::to_string(calls) + ";\n";
+         "for (let i = 0; i < " +
+         std::to_string(calls) +
+         "; i++) await call();\n"
+         "return (performance.now() - start) * 1000 / " +
+         std::to_string(calls) + ";\n";
 }
 
 void report_and_quit(WebKitWebView* view, const std::string& script) {
   webkit_web_view_call_async_javascript_function(
       view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer) {
-        JSCValue* value =
-            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(source), result, nullptr);
         std::string text = value ? std::to_string(jsc_value_to_double(value)) + "\n" : "failed\n";
         [[maybe_unused]] auto written = write(report_fd, text.data(), text.size());
         g_application_quit(g_application_get_default());
@@ -58,7 +61,8 @@ void report_and_quit(WebKitWebView* view, const std::string& script) {
 
 // --- bare: a script message handler with reply in the page's own world ---
 
-gboolean bare_reply(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer) {
+gboolean bare_reply(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                    gpointer) {
   JSCValue* value = jsc_value_new_from_json(
       jsc_value_get_context(message),
       R"({"shell":"gtk","bridgeVersion":1,"appVersion":"0.1.2","platform":"windows"})");
@@ -75,8 +79,10 @@ void bare_loaded(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 void bare_activate(GtkApplication* app, gpointer) {
   auto* manager = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, "bare", nullptr);
-  g_signal_connect(manager, "script-message-with-reply-received::bare", G_CALLBACK(bare_reply), nullptr);
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager, nullptr));
+  g_signal_connect(manager, "script-message-with-reply-received::bare", G_CALLBACK(bare_reply),
+                   nullptr);
+  auto* view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager, nullptr));
   GtkWidget* window = gtk_application_window_new(app);
   gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(view));
   g_signal_connect(view, "load-changed", G_CALLBACK(bare_loaded), nullptr);
@@ -101,7 +107,8 @@ unsigned serve_product_page() {
       [](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer) {
         static const char page[] = "<!doctype html><title>product</title>";
         soup_server_message_set_status(message, 200, nullptr);
-        soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC, page, sizeof page - 1);
+        soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC, page,
+                                         sizeof page - 1);
       },
       nullptr, nullptr);
   soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
@@ -141,13 +148,13 @@ void run_shell() {
     settings.label = "main";
     settings.title = "main";
     settings.start_address = origin + "/";
-    settings.main_frame_init_scripts = {brisca::bridge::bridge_script_for(*url::Url::parse(origin))};
+    settings.main_frame_init_scripts = {
+        brisca::bridge::bridge_script_for(*url::Url::parse(origin))};
     settings.on_page_load = [](platform::Window&, const url::Url&, platform::PageLoadEvent event) {
       if (event != platform::PageLoadEvent::Finished) return;
       auto* app = GTK_APPLICATION(g_application_get_default());
       auto* window = GTK_WINDOW(gtk_application_get_windows(app)->data);
-      report_and_quit(WEBKIT_WEB_VIEW(gtk_window_get_child(window)),
-                      loop_script(shell_call));
+      report_and_quit(WEBKIT_WEB_VIEW(gtk_window_get_child(window)), loop_script(shell_call));
     };
     auto created = app.create_window(std::move(settings));
     if (!created) return platform::error(created.error());
@@ -173,7 +180,8 @@ double measure(void (*mode)()) {
   close(pipe_fds[1]);
   std::string text;
   char buffer[128];
-  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(n));
   close(pipe_fds[0]);
   int status = 0;
   waitpid(child, &status, 0);
@@ -199,8 +207,8 @@ int main(int argc, char** argv) {
     shell.push_back(measure(run_shell));
     shell_call = "window.__BRISCA_IPC__.invoke('native_info')";
     channel.push_back(measure(run_shell));
-    std::printf("round %d: bare %.1f us/call, bridge %.1f us/call, command object %.1f us/call\n", i + 1,
-                bare.back(), shell.back(), channel.back());
+    std::printf("round %d: bare %.1f us/call, bridge %.1f us/call, command object %.1f us/call\n",
+                i + 1, bare.back(), shell.back(), channel.back());
   }
   double b = median(bare);
   double s = median(shell);

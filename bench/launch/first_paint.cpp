@@ -55,8 +55,8 @@ bool shows_start_page(Display* display, Window window) {
     return false;
   }
   const int size = 16;
-  XImage* image = XGetImage(display, window, attributes.width / 10, attributes.height / 2, size, size,
-                            AllPlanes, ZPixmap);
+  XImage* image = XGetImage(display, window, attributes.width / 10, attributes.height / 2, size,
+                            size, AllPlanes, ZPixmap);
   if (image == nullptr) return false;
   long r = 0, g = 0, b = 0;
   for (int y = 0; y < size; ++y) {
@@ -94,7 +94,8 @@ std::vector<pid_t> process_tree(pid_t top) {
       if (close == std::string::npos) continue;
       char state;
       int parent = 0;
-      if (std::sscanf(text.c_str() + close + 1, " %c %d", &state, &parent) == 2) children.emplace(parent, pid);
+      if (std::sscanf(text.c_str() + close + 1, " %c %d", &state, &parent) == 2)
+        children.emplace(parent, pid);
     }
     closedir(proc);
   }
@@ -150,7 +151,8 @@ int main(int argc, char** argv) {
   while (Clock::now() - start < kGiveUp) {
     if (window == 0) window = find_named(display, DefaultRootWindow(display), title, 2);
     if (window != 0 && shows_start_page(display, window)) {
-      paint_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+      paint_ms =
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
       break;
     }
     if (waitpid(child, nullptr, WNOHANG) == child) break;

@@ -24,9 +24,9 @@ Permission make_permission(std::string id, std::span<const std::string_view> all
 PermissionManifest app_manifest() {
   PermissionManifest manifest;
   for (const permissions::PermissionData& data : permissions::APP_PERMISSIONS) {
-    manifest.permissions.emplace(data.id,
-                                 make_permission(std::string(data.id), data.allowed_commands,
-                                                 data.denied_commands));
+    manifest.permissions.emplace(
+        data.id,
+        make_permission(std::string(data.id), data.allowed_commands, data.denied_commands));
   }
   return manifest;
 }
@@ -55,11 +55,12 @@ std::vector<url::LabelPattern> window_patterns(std::span<const std::string_view>
 std::vector<AccessEntry> capability_entries(const permissions::CapabilityData& capability) {
   std::vector<AccessEntry> entries;
   if (capability.local_pages) {
-    entries.push_back(AccessEntry{LocalPage{}, window_patterns(capability.windows), {}, std::nullopt});
+    entries.push_back(
+        AccessEntry{LocalPage{}, window_patterns(capability.windows), {}, std::nullopt});
   }
   if (capability.product_origin_pages) {
-    entries.push_back(AccessEntry{*parse_remote_url_pattern(), window_patterns(capability.windows),
-                                  {}, std::nullopt});
+    entries.push_back(AccessEntry{
+        *parse_remote_url_pattern(), window_patterns(capability.windows), {}, std::nullopt});
   }
   return entries;
 }
@@ -112,7 +113,9 @@ std::expected<std::vector<const AccessEntry*>, std::string> AccessTable::check(
     std::string_view command, std::string_view window_label, std::string_view webview_label,
     const CallingPage& page) const {
   const std::string name(command);
-  auto refused = [&] { return std::unexpected(fmt::format("Command {} not allowed by ACL", command)); };
+  auto refused = [&] {
+    return std::unexpected(fmt::format("Command {} not allowed by ACL", command));
+  };
 
   if (const auto denied = denied_commands.find(name); denied != denied_commands.end()) {
     for (const AccessEntry& entry : denied->second) {

@@ -55,7 +55,8 @@ std::vector<std::string> ConfigRecord::deep_link_schemes() const {
   const auto settings = plugin_settings.find("deep-link");
   if (settings == plugin_settings.end()) return schemes;
   const nlohmann::json& json = settings->second;
-  if (!json.is_object() || !json.contains("desktop") || !json["desktop"].is_object()) return schemes;
+  if (!json.is_object() || !json.contains("desktop") || !json["desktop"].is_object())
+    return schemes;
   const nlohmann::json& desktop = json["desktop"];
   if (!desktop.contains("schemes") || !desktop["schemes"].is_array()) return schemes;
   for (const auto& scheme : desktop["schemes"]) {

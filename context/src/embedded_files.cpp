@@ -20,8 +20,8 @@ std::optional<std::string> decompress(std::span<const std::uint8_t> stream) {
   while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
     std::size_t available_out = chunk.size();
     std::uint8_t* next_out = chunk.data();
-    result = BrotliDecoderDecompressStream(state, &available_in, &next_in, &available_out, &next_out,
-                                           nullptr);
+    result = BrotliDecoderDecompressStream(state, &available_in, &next_in, &available_out,
+                                           &next_out, nullptr);
     plain.append(reinterpret_cast<const char*>(chunk.data()), chunk.size() - available_out);
   }
   BrotliDecoderDestroyInstance(state);

@@ -17,7 +17,8 @@ constexpr int LINUX_ICON_SIZE = 32;
 int system_icon_size() { return LINUX_ICON_SIZE; }
 
 std::optional<IconBitmaps> load_executable_icon(std::uint32_t resource_id, int width, int height) {
-  if (resource_id != APPLICATION_ICON_ID || executable_icon_resource == nullptr) return std::nullopt;
+  if (resource_id != APPLICATION_ICON_ID || executable_icon_resource == nullptr)
+    return std::nullopt;
   return decode_ico(executable_icon_resource(), width, height);
 }
 

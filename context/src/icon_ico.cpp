@@ -61,8 +61,9 @@ const Entry* choose(const std::vector<Entry>& entries, std::uint32_t width, std:
   auto rank = [&](const Entry& e) {
     const bool exact = e.width == width && e.height == height;
     const bool larger = e.width >= width && e.height >= height;
-    return std::tuple(exact, exact ? e.bit_count : 0u, larger,
-                      larger ? -static_cast<std::int64_t>(e.width) : static_cast<std::int64_t>(e.width));
+    return std::tuple(
+        exact, exact ? e.bit_count : 0u, larger,
+        larger ? -static_cast<std::int64_t>(e.width) : static_cast<std::int64_t>(e.width));
   };
   for (const Entry& entry : entries) {
     if (best == nullptr || rank(entry) > rank(*best)) best = &entry;
@@ -117,9 +118,9 @@ std::optional<IconBitmaps> decode_bitmap(std::span<const std::uint8_t> image) {
     for (std::uint32_t x = 0; x < w; ++x) {
       std::uint8_t* out = color.bgra.data() + (std::size_t{y} * w + x) * 4;
       if (bit_count == 32) {
-        std::copy_n(image.begin() + row + x * 4, 4, out);
+        std::copy_n(image.begin() + row + std::ptrdiff_t{x} * 4, 4, out);
       } else if (bit_count == 24) {
-        std::copy_n(image.begin() + row + x * 3, 3, out);
+        std::copy_n(image.begin() + row + std::ptrdiff_t{x} * 3, 3, out);
       } else {
         const std::size_t bit = std::size_t{x} * bit_count;
         const unsigned shift = 8 - bit_count - bit % 8;

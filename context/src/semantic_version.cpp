@@ -16,7 +16,8 @@ bool is_digits(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-std::expected<std::uint64_t, std::string> parse_number(std::string_view text, std::string_view what) {
+std::expected<std::uint64_t, std::string> parse_number(std::string_view text,
+                                                       std::string_view what) {
   if (!is_digits(text)) return std::unexpected(fmt::format("invalid {} number", what));
   if (text.size() > 1 && text[0] == '0') {
     return std::unexpected(fmt::format("{} number has a leading zero", what));
@@ -67,7 +68,8 @@ std::expected<SemanticVersion, std::string> SemanticVersion::parse(std::string_v
   }
   if (const std::size_t dash = core.find('-'); dash != std::string_view::npos) {
     const std::string_view pre = core.substr(dash + 1);
-    if (auto checked = check_identifiers(pre, true); !checked) return std::unexpected(checked.error());
+    if (auto checked = check_identifiers(pre, true); !checked)
+      return std::unexpected(checked.error());
     version.pre_release = pre;
     core = core.substr(0, dash);
   }

@@ -22,9 +22,7 @@ bool mask_pixel_is_zero(const std::vector<std::uint8_t>& mask, std::size_t pixel
 
 }  // namespace
 
-IconSource system_icon_source() {
-  return {system_icon_size, load_executable_icon};
-}
+IconSource system_icon_source() { return {system_icon_size, load_executable_icon}; }
 
 std::optional<IconImage> default_window_icon(const IconSource& source) {
   int size = source.icon_size();
@@ -46,7 +44,8 @@ std::optional<IconImage> default_window_icon(const IconSource& source) {
     }
   }
 
-  for (std::size_t at = 0; at < color.bgra.size(); at += 4) std::swap(color.bgra[at], color.bgra[at + 2]);
+  for (std::size_t at = 0; at < color.bgra.size(); at += 4)
+    std::swap(color.bgra[at], color.bgra[at + 2]);
   return IconImage{std::move(color.bgra), color.width, color.height};
 }
 

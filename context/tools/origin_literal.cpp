@@ -30,7 +30,8 @@ std::expected<std::string, std::string> set_origin_literal(std::string_view scri
     std::size_t end = script.find('\n', start);
     if (end == std::string_view::npos) end = script.size();
     if (is_origin_line(script.substr(start, end - start))) {
-      if (line_at) return std::unexpected("the line `const ORIGIN = \"...\";` appears more than once");
+      if (line_at)
+        return std::unexpected("the line `const ORIGIN = \"...\";` appears more than once");
       line_at = start;
       line_end = end;
     }

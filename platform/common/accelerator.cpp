@@ -40,9 +40,9 @@ bool is_key(const std::string& word) {
     int n = std::atoi(word.c_str() + 1);
     return n >= 1 && n <= 24;
   }
-  static constexpr std::array NAMED{"ENTER", "ESCAPE", "TAB", "SPACE", "BACKSPACE", "DELETE",
-                                    "HOME", "END", "PAGEUP", "PAGEDOWN", "UP", "DOWN",
-                                    "LEFT", "RIGHT", "PLUS", "MINUS", "INSERT"};
+  static constexpr std::array NAMED{"ENTER", "ESCAPE", "TAB",    "SPACE",    "BACKSPACE", "DELETE",
+                                    "HOME",  "END",    "PAGEUP", "PAGEDOWN", "UP",        "DOWN",
+                                    "LEFT",  "RIGHT",  "PLUS",   "MINUS",    "INSERT"};
   return std::find(NAMED.begin(), NAMED.end(), word) != NAMED.end();
 }
 

@@ -24,7 +24,8 @@ Duration saturating_elapsed(MonotonicInstant earlier, MonotonicInstant later) {
 
 MonotonicInstant operator+(MonotonicInstant at, Duration d) {
   std::uint64_t nanos = std::uint64_t{at.nanos} + d.nanos;
-  return {at.secs + d.secs + nanos / NANOS_PER_SEC, static_cast<std::uint32_t>(nanos % NANOS_PER_SEC)};
+  return {at.secs + d.secs + nanos / NANOS_PER_SEC,
+          static_cast<std::uint32_t>(nanos % NANOS_PER_SEC)};
 }
 
 }  // namespace platform

@@ -9,9 +9,9 @@ namespace platform {
 void dispatch_page_command(const context::AccessTable& access, const CommandHandler& handler,
                            WebView& webview, const CallOrigin& origin, std::string command,
                            InvokeBody body, std::shared_ptr<InvokeResolver> resolver) {
-  dispatch_page_command(access, handler, webview, origin, std::move(command),
-                        [&body]() -> Result<InvokeBody> { return std::move(body); },
-                        std::move(resolver));
+  dispatch_page_command(
+      access, handler, webview, origin, std::move(command),
+      [&body]() -> Result<InvokeBody> { return std::move(body); }, std::move(resolver));
 }
 
 void dispatch_page_command(const context::AccessTable& access, const CommandHandler& handler,

@@ -133,7 +133,8 @@ std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
 
 std::expected<CommandRequest, RequestRefusal> decode_command_request(std::string_view text) {
   const std::string malformed(MALFORMED_COMMAND_REQUEST);
-  if (text.size() > MAX_COMMAND_REQUEST_BYTES) return std::unexpected(RequestRefusal{json(), malformed});
+  if (text.size() > MAX_COMMAND_REQUEST_BYTES)
+    return std::unexpected(RequestRefusal{json(), malformed});
   RequestScanner scanner;
   const bool parsed = json::sax_parse(text, &scanner);
   if (!parsed || !scanner.command() || (scanner.has_args() && scanner.has_bytes())) {
@@ -152,7 +153,8 @@ Result<InvokeBody> decode_command_body(const CommandRequest& request) {
   if (!whole.is_object()) return error(std::string(MALFORMED_COMMAND_REQUEST));
   auto body = whole.find(wanted);
   if (!request.bytes) return InvokeBody(body == whole.end() ? json::object() : std::move(*body));
-  if (body == whole.end() || !body->is_string()) return error(std::string(MALFORMED_COMMAND_REQUEST));
+  if (body == whole.end() || !body->is_string())
+    return error(std::string(MALFORMED_COMMAND_REQUEST));
   auto bytes = decode_base64(body->get_ref<const std::string&>());
   if (!bytes) return error(std::string(MALFORMED_COMMAND_REQUEST));
   return InvokeBody(std::move(*bytes));

@@ -11,7 +11,8 @@ std::optional<url::Url> launch_link(const std::vector<std::string>& args,
   if (args.size() != 2) return std::nullopt;
   auto parsed = url::Url::parse(args[1]);
   if (!parsed) return std::nullopt;
-  if (std::find(schemes.begin(), schemes.end(), parsed->scheme()) == schemes.end()) return std::nullopt;
+  if (std::find(schemes.begin(), schemes.end(), parsed->scheme()) == schemes.end())
+    return std::nullopt;
   return std::move(*parsed);
 }
 

@@ -23,10 +23,12 @@ AssetResponse serve_local_asset(const context::ShellContext& context, std::strin
   path = path.substr(0, path.find_first_of("?#"));
   auto file = context.embedded_files ? context.embedded_files->get(path) : std::nullopt;
   if (!file) return local_asset_not_found();
-  AssetResponse response{200, {{"Content-Type", context::content_type_for(path)}}, std::move(*file)};
+  AssetResponse response{
+      200, {{"Content-Type", context::content_type_for(path)}}, std::move(*file)};
   if (path.ends_with(".html")) {
     auto policy = context::policy_header(context, path);
-    if (!policy.empty()) response.headers.emplace_back("Content-Security-Policy", std::move(policy));
+    if (!policy.empty())
+      response.headers.emplace_back("Content-Security-Policy", std::move(policy));
   }
   return response;
 }

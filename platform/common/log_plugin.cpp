@@ -36,8 +36,8 @@ class LogPlugin final : public Plugin {
 
   Status start(App& app) override {
     const auto& ctx = app.context();
-    auto path = log::log_file_path(os::local_data_dir(), ctx.config_record.identifier,
-                                   ctx.package.name);
+    auto path =
+        log::log_file_path(os::local_data_dir(), ctx.config_record.identifier, ctx.package.name);
     log::install(std::make_shared<StdoutAndFileSink>(std::move(path)), max_level_);
     return {};
   }

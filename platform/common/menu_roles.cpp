@@ -49,7 +49,8 @@ Menu default_menu(const context::PackageDetails& package) {
   Menu menu;
   menu.entries.push_back(
       {submenu_id("File"), "File", true,
-       predefined({{MenuRole::CloseWindow, "Close Window"}, {separator, ""}, {MenuRole::Quit, "Quit"}})});
+       predefined(
+           {{MenuRole::CloseWindow, "Close Window"}, {separator, ""}, {MenuRole::Quit, "Quit"}})});
   menu.entries.push_back({submenu_id("Edit"), "Edit", true,
                           predefined({{MenuRole::Undo, "Undo"},
                                       {MenuRole::Redo, "Redo"},
@@ -59,9 +60,11 @@ Menu default_menu(const context::PackageDetails& package) {
                                       {MenuRole::Paste, "Paste"},
                                       {separator, ""},
                                       {MenuRole::SelectAll, "Select All"}})});
-  menu.entries.push_back({submenu_id("View"), "View", true,
-                          predefined({{MenuRole::Reload, "Reload"}, {MenuRole::Fullscreen, "Toggle Fullscreen"}})});
-  menu.entries.push_back({submenu_id("Window"), "Window", true, predefined({{MenuRole::Minimize, "Minimize"}})});
+  menu.entries.push_back(
+      {submenu_id("View"), "View", true,
+       predefined({{MenuRole::Reload, "Reload"}, {MenuRole::Fullscreen, "Toggle Fullscreen"}})});
+  menu.entries.push_back(
+      {submenu_id("Window"), "Window", true, predefined({{MenuRole::Minimize, "Minimize"}})});
   menu.entries.push_back(
       {submenu_id("Help"), "Help", true, predefined({{MenuRole::About, "About " + package.name}})});
   return menu;

@@ -20,9 +20,9 @@ Status install_default_icon(const context::IconImage& icon, const std::string& n
   if (failure) return error("cannot create " + icons.string() + ": " + failure.message());
 
   auto pixels = adopt(g_bytes_new(icon.rgba.data(), icon.rgba.size()));
-  auto texture = adopt(gdk_memory_texture_new(static_cast<int>(icon.width),
-                                              static_cast<int>(icon.height), GDK_MEMORY_R8G8B8A8,
-                                              pixels.get(), std::size_t{icon.width} * 4));
+  auto texture =
+      adopt(gdk_memory_texture_new(static_cast<int>(icon.width), static_cast<int>(icon.height),
+                                   GDK_MEMORY_R8G8B8A8, pixels.get(), std::size_t{icon.width} * 4));
   // An icon directly in a search path folder is found by name, without a theme.
   auto file = icons / (name + ".png");
   if (!gdk_texture_save_to_png(texture.get(), file.c_str())) {

@@ -28,8 +28,8 @@ Status GtkShellApp::create_loop() {
   const auto& id = context_.config_record.identifier;
   // Single instance is a service of our own, so GApplication must not
   // negotiate one over the session bus.
-  application_ = adopt(gtk_application_new(g_application_id_is_valid(id.c_str()) ? id.c_str() : nullptr,
-                                         G_APPLICATION_NON_UNIQUE));
+  application_ = adopt(gtk_application_new(
+      g_application_id_is_valid(id.c_str()) ? id.c_str() : nullptr, G_APPLICATION_NON_UNIQUE));
   g_signal_connect(application_.get(), "startup", G_CALLBACK(on_startup), this);
   g_signal_connect(application_.get(), "activate", G_CALLBACK(on_activate), this);
   return {};

@@ -93,21 +93,38 @@ void about(GSimpleAction* action, GVariant*, gpointer bar) {
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
          });
 }
 
 // parse_accelerator gives named keys in upper case ("PAGEDOWN").
 std::string key_name(std::string_view key) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 24> NAMES{{
-      {"Plus", "plus"},        {"Space", "space"},         {"Enter", "Return"},
-      {"Return", "Return"},    {"Esc", "Escape"},          {"Escape", "Escape"},
-      {"Tab", "Tab"},          {"Backspace", "BackSpace"}, {"Delete", "Delete"},
-      {"Up", "Up"},            {"Down", "Down"},           {"Left", "Left"},
-      {"Right", "Right"},      {"Home", "Home"},           {"End", "End"},
-      {"PageUp", "Page_Up"},   {"PageDown", "Page_Down"},  {",", "comma"},
-      {".", "period"},         {"-", "minus"},             {"=", "equal"},
-      {"/", "slash"},          {"Minus", "minus"},         {"Insert", "Insert"},
+      {"Plus", "plus"},
+      {"Space", "space"},
+      {"Enter", "Return"},
+      {"Return", "Return"},
+      {"Esc", "Escape"},
+      {"Escape", "Escape"},
+      {"Tab", "Tab"},
+      {"Backspace", "BackSpace"},
+      {"Delete", "Delete"},
+      {"Up", "Up"},
+      {"Down", "Down"},
+      {"Left", "Left"},
+      {"Right", "Right"},
+      {"Home", "Home"},
+      {"End", "End"},
+      {"PageUp", "Page_Up"},
+      {"PageDown", "Page_Down"},
+      {",", "comma"},
+      {".", "period"},
+      {"-", "minus"},
+      {"=", "equal"},
+      {"/", "slash"},
+      {"Minus", "minus"},
+      {"Insert", "Insert"},
   }};
   for (const auto& [from, to] : NAMES) {
     if (same_ignoring_case(key, from)) return std::string(to);
@@ -174,6 +191,7 @@ void MenuBar::install(GtkApplication* application, App& app, WebViewEngine& web_
 Result<std::optional<Menu>> MenuBar::set(Menu menu) {
   if (!application_) return error("the menu bar is not ready before the event loop starts");
   std::vector<GObjectPtr<GMenu>> built;
+  built.reserve(menu.entries.size());
   for (const auto& submenu : menu.entries) built.push_back(build(submenu.entries));
 
   g_menu_remove_all(bar_.get());

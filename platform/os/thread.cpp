@@ -1,7 +1,7 @@
 #include <pthread.h>
 
-#include <cstring>
 #include <fmt/format.h>
+#include <cstring>
 #include <memory>
 
 #include "platform/os.h"

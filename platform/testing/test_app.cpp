@@ -71,6 +71,7 @@ std::shared_ptr<TestWindow> TestApp::window(std::string_view label) const {
 
 std::vector<std::string> TestApp::window_labels() const {
   std::vector<std::string> labels;
+  labels.reserve(windows_.size());
   for (const auto& [label, window] : windows_) labels.push_back(label);
   return labels;
 }
@@ -177,7 +178,8 @@ void TestApp::set_clock(MonotonicInstant at) { clock_.now_ = at; }
 void TestApp::page_load(std::string_view label, std::string_view url, PageLoadEvent event) {
   auto window = this->window(label);
   if (!window || window->closed) fatal("page load for a window that is not open");
-  if (window->settings_.on_page_load) window->settings_.on_page_load(*window, parse_or_die(url), event);
+  if (window->settings_.on_page_load)
+    window->settings_.on_page_load(*window, parse_or_die(url), event);
 }
 
 void TestApp::close_window(std::string_view label) {

@@ -125,7 +125,8 @@ class TestAppBuilder final : public AppBuilder {
 void TestApp::second_launch(std::vector<std::string> args, std::string cwd) {
   record("second launch");
   auto* hook = try_state<SecondLaunchCallback>();
-  receive_second_launch(*this, hook ? hook->callback : SecondInstanceCallback{}, std::move(args), std::move(cwd));
+  receive_second_launch(*this, hook ? hook->callback : SecondInstanceCallback{}, std::move(args),
+                        std::move(cwd));
 }
 
 void TestApp::announce_deep_links(std::string_view payload) {
@@ -148,12 +149,14 @@ std::unique_ptr<AppBuilder> create_app_builder() {
 }
 
 std::unique_ptr<Plugin> single_instance_plugin(SecondInstanceCallback on_second_instance) {
-  return testing::make_plugin("single-instance", [cb = std::move(on_second_instance)](TestApp& app) {
-    // A second copy hands over and ends before anything else starts.
-    if (environment().another_copy_running) std::_Exit(0);
-    app.manage_service(std::make_shared<testing::SecondLaunchCallback>(testing::SecondLaunchCallback{cb}));
-    return Status{};
-  });
+  return testing::make_plugin(
+      "single-instance", [cb = std::move(on_second_instance)](TestApp& app) {
+        // A second copy hands over and ends before anything else starts.
+        if (environment().another_copy_running) std::_Exit(0);
+        app.manage_service(
+            std::make_shared<testing::SecondLaunchCallback>(testing::SecondLaunchCallback{cb}));
+        return Status{};
+      });
 }
 
 std::unique_ptr<Plugin> deep_link_plugin() {

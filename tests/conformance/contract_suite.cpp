@@ -63,23 +63,27 @@ void window_lookup_by_label(App& app, World& w) {
   w.record(std::string("lookup 'bad': ") + (app.get_window("bad") ? "found" : "none"));
   w.record("labels " + handle->label() + " " + handle->webview().label());
   w.record(std::string("web view's app: ") + (&handle->webview().app() == &app ? "this" : "other"));
-  w.when([finished] { return *finished >= 1; }, [&app, &w, handle] {
-    w.record("open: unminimize " + outcome(handle->unminimize()) + ", show " + outcome(handle->show()) +
-             ", focus " + outcome(handle->set_focus()));
-    w.close_window("main");
-    w.when([&app] { return !app.get_window("main"); }, [&app, &w, handle] {
-      w.record("closed: lookup none");
-      w.record("closed: unminimize " + outcome(handle->unminimize()));
-      w.record("closed: show " + outcome(handle->show()));
-      w.record("closed: focus " + outcome(handle->set_focus()));
-      w.record("closed: navigate " + outcome(handle->webview().navigate(asset("/other.html"))));
-      w.record("closed: label " + handle->label());
-      auto again = app.create_window(window_settings("main", "page.html?n=3"));
-      w.record(again && app.get_window("main") == *again ? "reopened under the same label"
-                                                         : "not reopened");
-      w.finish();
-    });
-  });
+  w.when([finished] { return *finished >= 1; },
+         [&app, &w, handle] {
+           w.record("open: unminimize " + outcome(handle->unminimize()) + ", show " +
+                    outcome(handle->show()) + ", focus " + outcome(handle->set_focus()));
+           w.close_window("main");
+           w.when([&app] { return !app.get_window("main"); },
+                  [&app, &w, handle] {
+                    w.record("closed: lookup none");
+                    w.record("closed: unminimize " + outcome(handle->unminimize()));
+                    w.record("closed: show " + outcome(handle->show()));
+                    w.record("closed: focus " + outcome(handle->set_focus()));
+                    w.record("closed: navigate " +
+                             outcome(handle->webview().navigate(asset("/other.html"))));
+                    w.record("closed: label " + handle->label());
+                    auto again = app.create_window(window_settings("main", "page.html?n=3"));
+                    w.record(again && app.get_window("main") == *again
+                                 ? "reopened under the same label"
+                                 : "not reopened");
+                    w.finish();
+                  });
+         });
 }
 
 void handlers_order_and_init_scripts(App& app, World& w) {
@@ -101,24 +105,32 @@ void handlers_order_and_init_scripts(App& app, World& w) {
   if (auto made = app.create_window(std::move(settings)); !made) {
     return w.record("create failed: " + made.error()), w.finish();
   }
-  w.when([finished] { return *finished == 1; }, [&app, &w, finished, refused] {
-    w.read_markers("main", World::Frame::Top, [&app, &w, finished, refused](std::string markers) {
-      w.record("markers " + markers);
-      w.record("navigate " + outcome(app.get_window("main")->webview().navigate(asset("/page.html?refuse"))));
-      w.when([refused] { return *refused; }, [&app, &w, finished] {
-        w.record("navigate " + outcome(app.get_window("main")->webview().navigate(asset("/other.html"))));
-        w.when([finished] { return *finished == 2; }, [&w, finished] {
-          w.page_navigates("main", asset("/page.html?from=page"));
-          w.when([finished] { return *finished == 3; }, [&w] {
-            w.read_markers("main", World::Frame::Top, [&w](std::string markers) {
-              w.record("markers " + markers);
-              w.finish();
-            });
-          });
-        });
-      });
-    });
-  });
+  w.when([finished] { return *finished == 1; },
+         [&app, &w, finished, refused] {
+           w.read_markers(
+               "main", World::Frame::Top, [&app, &w, finished, refused](std::string markers) {
+                 w.record("markers " + markers);
+                 w.record("navigate " + outcome(app.get_window("main")->webview().navigate(
+                                            asset("/page.html?refuse"))));
+                 w.when([refused] { return *refused; },
+                        [&app, &w, finished] {
+                          w.record("navigate " + outcome(app.get_window("main")->webview().navigate(
+                                                     asset("/other.html"))));
+                          w.when([finished] { return *finished == 2; },
+                                 [&w, finished] {
+                                   w.page_navigates("main", asset("/page.html?from=page"));
+                                   w.when([finished] { return *finished == 3; },
+                                          [&w] {
+                                            w.read_markers("main", World::Frame::Top,
+                                                           [&w](std::string markers) {
+                                                             w.record("markers " + markers);
+                                                             w.finish();
+                                                           });
+                                          });
+                                 });
+                        });
+               });
+         });
 }
 
 void init_scripts_in_the_top_frame_only(App& app, World& w) {
@@ -134,15 +146,16 @@ void init_scripts_in_the_top_frame_only(App& app, World& w) {
   if (auto made = app.create_window(std::move(settings)); !made) {
     return w.record("create failed: " + made.error()), w.finish();
   }
-  w.when([finished] { return *finished == 1; }, [&w] {
-    w.read_markers("main", World::Frame::Top, [&w](std::string top) {
-      w.record("top frame " + top);
-      w.read_markers("main", World::Frame::Child, [&w](std::string child) {
-        w.record("child frame " + child);
-        w.finish();
-      });
-    });
-  });
+  w.when([finished] { return *finished == 1; },
+         [&w] {
+           w.read_markers("main", World::Frame::Top, [&w](std::string top) {
+             w.record("top frame " + top);
+             w.read_markers("main", World::Frame::Child, [&w](std::string child) {
+               w.record("child frame " + child);
+               w.finish();
+             });
+           });
+         });
 }
 
 // The calls run one after the other; each records its outcome.
@@ -201,14 +214,18 @@ void menu_building_and_roles(App& app, World& w) {
   auto go_menu = app.submenu("Go", true, {*go, *off, *plain, *more});
   if (!go_menu) return w.record("submenu failed: " + go_menu.error()), w.finish();
   w.record("submenu ids " + go_menu->id + " " + more->id);
-  w.record("append an item: " + (app.append(*menu, *go) ? std::string("ok") : std::string("refused")));
+  w.record("append an item: " +
+           (app.append(*menu, *go) ? std::string("ok") : std::string("refused")));
   w.record("append a submenu: " + outcome(app.append(*menu, *go_menu)));
 
   auto first = app.set_menu(*menu);
-  w.record(!first ? "first set failed: " + first.error() : *first ? "first set had one" : "first set had none");
+  w.record(!first   ? "first set failed: " + first.error()
+           : *first ? "first set had one"
+                    : "first set had none");
   auto second = app.set_menu(*menu);
-  w.record(second && *second && (*second)->entries.size() == menu->entries.size() ? "second set had it"
-                                                                                 : "second set lost it");
+  w.record(second && *second && (*second)->entries.size() == menu->entries.size()
+               ? "second set had it"
+               : "second set lost it");
   auto events = std::make_shared<int>(0);
   app.on_menu_event([&w, events](App&, const platform::MenuEvent& event) {
     w.record("event " + event.id);
@@ -241,32 +258,38 @@ void second_launch_order(App& app, World& w) {
     w.record("link " + std::string(payload));
     if (std::exchange(*late_added, true)) return;
     // One added while an announcement runs hears the next one.
-    links.on_open_url([&w](std::string_view payload) { w.record("late listener " + std::string(payload)); });
+    links.on_open_url(
+        [&w](std::string_view payload) { w.record("late listener " + std::string(payload)); });
   });
   w.second_launch({"brisca://freight-scout/carriers/9"}, "/");
-  w.when([&w] { return w.second_launches == 1; }, [&app, &w] {
-    record_current_link(app, w);
-    w.second_launch({"two", "args"}, "/");
-    w.when([&w] { return w.second_launches == 2; }, [&app, &w] {
-      record_current_link(app, w);
-      w.second_launch({"brisca://freight-scout/next"}, "/");
-      w.when([&w] { return w.second_launches == 3; }, [&app, &w] {
-        record_current_link(app, w);
-        w.finish();
-      });
-    });
-  });
+  w.when([&w] { return w.second_launches == 1; },
+         [&app, &w] {
+           record_current_link(app, w);
+           w.second_launch({"two", "args"}, "/");
+           w.when([&w] { return w.second_launches == 2; },
+                  [&app, &w] {
+                    record_current_link(app, w);
+                    w.second_launch({"brisca://freight-scout/next"}, "/");
+                    w.when([&w] { return w.second_launches == 3; },
+                           [&app, &w] {
+                             record_current_link(app, w);
+                             w.finish();
+                           });
+                  });
+         });
 }
 
 void clock_is_monotonic(App& app, World& w) {
   auto first = app.clock().now();
   auto again = app.clock().now();
-  w.record(first.nanos < 1'000'000'000 && again >= first ? "reads never go back" : "a read went back");
+  w.record(first.nanos < 1'000'000'000 && again >= first ? "reads never go back"
+                                                         : "a read went back");
   w.let_time_pass(platform::Duration::from_millis(50), [&app, &w, first] {
     auto later = app.clock().now();
     auto elapsed = platform::checked_elapsed(first, later);
-    w.record(elapsed && *elapsed >= platform::Duration::from_millis(50) ? "50 ms later it is 50 ms on"
-                                                                        : "it did not keep up");
+    w.record(elapsed && *elapsed >= platform::Duration::from_millis(50)
+                 ? "50 ms later it is 50 ms on"
+                 : "it did not keep up");
     w.finish();
   });
 }
@@ -278,81 +301,105 @@ void spawn_runs_every_task(App& app, World& w) {
   if (auto made = app.create_window(std::move(settings)); !made) {
     return w.record("create failed: " + made.error()), w.finish();
   }
-  w.when([finished] { return *finished == 1; }, [&app, &w, finished] {
-    auto ran = std::make_shared<std::atomic<int>>(0);
-    app.spawn([&app, ran] {
-      app.spawn([ran] { ++*ran; });
-      ++*ran;
-    });
-    app.spawn([ran] { ++*ran; });
-    // A task finds the window by its label and navigates it.
-    app.spawn([&app, ran] {
-      if (auto window = app.get_window("main")) (void)window->webview().navigate(asset("/other.html"));
-      ++*ran;
-    });
-    w.when([ran, finished] { return *ran == 4 && *finished == 2; }, [&w] {
-      w.record("4 tasks ran");
-      w.finish();
-    });
-  });
+  w.when([finished] { return *finished == 1; },
+         [&app, &w, finished] {
+           auto ran = std::make_shared<std::atomic<int>>(0);
+           app.spawn([&app, ran] {
+             app.spawn([ran] { ++*ran; });
+             ++*ran;
+           });
+           app.spawn([ran] { ++*ran; });
+           // A task finds the window by its label and navigates it.
+           app.spawn([&app, ran] {
+             if (auto window = app.get_window("main"))
+               (void)window->webview().navigate(asset("/other.html"));
+             ++*ran;
+           });
+           w.when([ran, finished] { return *ran == 4 && *finished == 2; },
+                  [&w] {
+                    w.record("4 tasks ran");
+                    w.finish();
+                  });
+         });
 }
 
 std::vector<Case> all_cases() {
   std::vector<Case> list{
-      {"WindowLookupByLabel", {}, window_lookup_by_label,
+      {"WindowLookupByLabel",
+       {},
+       window_lookup_by_label,
        {"lookup main: the created window", "lookup 'Main': none", "lookup 'mai': none",
         "lookup 'main ': none", "lookup 'dashboard': none", "lookup '': none",
         "create again: a window with the label `main` already exists",
         "create with a bad start address: invalid start address: " +
             url::Url::parse("http://[::1").error().description,
-        "lookup 'bad': none", "labels main main",
-        "web view's app: this", "open: unminimize ok, show ok, focus ok", "closed: lookup none",
+        "lookup 'bad': none", "labels main main", "web view's app: this",
+        "open: unminimize ok, show ok, focus ok", "closed: lookup none",
         "closed: unminimize the window is closed", "closed: show the window is closed",
         "closed: focus the window is closed", "closed: navigate the window is closed",
         "closed: label main", "reopened under the same label"}},
-      {"HandlersOrderAndInitScripts", {}, handlers_order_and_init_scripts,
+      {"HandlersOrderAndInitScripts",
+       {},
+       handlers_order_and_init_scripts,
        {"navigation asset:/page.html?n=1", "Started asset:/page.html?n=1 in main",
         "Finished asset:/page.html?n=1 in main", "markers first,second", "navigate ok",
         "navigation asset:/page.html?refuse", "navigate ok", "navigation asset:/other.html",
         "Started asset:/other.html in main", "Finished asset:/other.html in main",
         "navigation asset:/page.html?from=page", "Started asset:/page.html?from=page in main",
         "Finished asset:/page.html?from=page in main", "markers first,second"}},
-      {"InitScriptsRunInTheTopFrameOnly", {}, init_scripts_in_the_top_frame_only,
+      {"InitScriptsRunInTheTopFrameOnly",
+       {},
+       init_scripts_in_the_top_frame_only,
        {"navigation asset:/framed.html", "Started asset:/framed.html in main",
         "Finished asset:/framed.html in main", "top frame first,second", "child frame "}},
-      {"MenuBuildingAndRoles", {}, menu_building_and_roles,
+      {"MenuBuildingAndRoles",
+       {},
+       menu_building_and_roles,
        {"default menu file edit view window help", "submenu ids go more-pages",
-        "append an item: refused", "append a submenu: ok", "first set had none", "second set had it",
+        "append an item: refused", "append a submenu: ok", "first set had none",
+        "second set had it",
         "shown File: Close Window [Control+W] / Quit [Control+Q]; "
         "Edit: Undo, Redo / Cut, Copy, Paste / Select All; "
         "View: Reload [Control+R], Toggle Fullscreen [F11]; Window: Minimize [Control+M]; "
-        "Help: About " + conformance_context().package.name + "; "
-        "Go: Dashboard [Control+K], Off (off), Plain, "
-        "More Pages {Next [Control+Shift+PAGEDOWN] / Leave [Control+Q]}",
+        "Help: About " +
+            conformance_context().package.name +
+            "; "
+            "Go: Dashboard [Control+K], Off (off), Plain, "
+            "More Pages {Next [Control+Shift+PAGEDOWN] / Leave [Control+Q]}",
         "event go-dashboard", "event not-an-item"}},
-      {"SecondLaunchAnnouncesBeforeTheCallback", {}, second_launch_order,
-       {"link [\"brisca://freight-scout/carriers/9\"]", "second launch brisca://freight-scout/carriers/9 in /",
+      {"SecondLaunchAnnouncesBeforeTheCallback",
+       {},
+       second_launch_order,
+       {"link [\"brisca://freight-scout/carriers/9\"]",
+        "second launch brisca://freight-scout/carriers/9 in /",
         "current brisca://freight-scout/carriers/9", "second launch two args in /",
         "current brisca://freight-scout/carriers/9", "link [\"brisca://freight-scout/next\"]",
-        "late listener [\"brisca://freight-scout/next\"]", "second launch brisca://freight-scout/next in /",
-        "current brisca://freight-scout/next"}},
-      {"PageCommandsPassTheAccessCheck", {}, page_commands_pass_the_access_check,
+        "late listener [\"brisca://freight-scout/next\"]",
+        "second launch brisca://freight-scout/next in /", "current brisca://freight-scout/next"}},
+      {"PageCommandsPassTheAccessCheck",
+       {},
+       page_commands_pass_the_access_check,
        {R"(command native_info from main {"n":1,"text":"é\"<"})",
         R"(main native_info: resolved {"got":{"n":1,"text":"é\"<"}})",
         R"(command native_notify from main {"title":"t"})",
         R"(main native_notify: rejected {"reason":"declined"})",
         R"(main native_unknown: rejected "Command native_unknown not allowed by ACL")",
         R"(other native_info: rejected "Command native_info not allowed by ACL")"}},
-      {"ClockIsMonotonic", {}, clock_is_monotonic,
+      {"ClockIsMonotonic",
+       {},
+       clock_is_monotonic,
        {"reads never go back", "50 ms later it is 50 ms on"}},
-      {"SpawnRunsEveryTask", {}, spawn_runs_every_task,
+      {"SpawnRunsEveryTask",
+       {},
+       spawn_runs_every_task,
        {"Started asset:/page.html?n=1 in main", "Finished asset:/page.html?n=1 in main",
         "Started asset:/other.html in main", "Finished asset:/other.html in main", "4 tasks ran"}},
   };
   // The launch's own link: exactly one argument, a URL of the configured scheme.
   const std::vector<std::pair<std::vector<std::string>, std::string>> launches{
       {{}, "current none"},
-      {{"brisca://freight-scout/carriers/7?tab=a"}, "current brisca://freight-scout/carriers/7?tab=a"},
+      {{"brisca://freight-scout/carriers/7?tab=a"},
+       "current brisca://freight-scout/carriers/7?tab=a"},
       {{"BRISCA://freight-scout/x"}, "current brisca://freight-scout/x"},
       {{"https://example.com/"}, "current none"},
       {{"brisca://freight-scout/a", "brisca://freight-scout/b"}, "current none"},
@@ -360,7 +407,8 @@ std::vector<Case> all_cases() {
       {{""}, "current none"},
   };
   for (std::size_t i = 0; i < launches.size(); ++i) {
-    list.push_back({"LaunchLink" + std::to_string(i), launches[i].first, launch_link, {launches[i].second}});
+    list.push_back(
+        {"LaunchLink" + std::to_string(i), launches[i].first, launch_link, {launches[i].second}});
   }
   return list;
 }

@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -41,7 +41,8 @@ constexpr const char* SECOND_COPY_VARIABLE = "BRISCA_CONFORMANCE_SECOND_COPY";
 std::string read_all(int fd) {
   std::string text;
   char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(n));
   return text;
 }
 
@@ -70,7 +71,8 @@ std::string accelerator_of(const char* detailed_action) {
     platform::Accelerator accelerator{(mods & GDK_CONTROL_MASK) != 0, (mods & GDK_SHIFT_MASK) != 0,
                                       (mods & GDK_ALT_MASK) != 0, (mods & GDK_SUPER_MASK) != 0, ""};
     for (const char* c = gdk_keyval_name(gdk_keyval_to_upper(key)); c && *c; ++c) {
-      if (*c != '_') accelerator.key += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+      if (*c != '_')
+        accelerator.key += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
     }
     shown = " [" + accelerator_text(accelerator) + "]";
   }
@@ -182,17 +184,19 @@ class DesktopWorld final : public World {
   void page_navigates(std::string_view label, const url::Url& target) override {
     if (auto* window = window_titled(label)) {
       std::string script = "location.href = " + nlohmann::json(target.href()).dump() + ";";
-      webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(gtk_window_get_child(window)), script.c_str(), -1,
-                                          nullptr, nullptr, nullptr, nullptr, nullptr);
+      webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(gtk_window_get_child(window)),
+                                          script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr);
     }
   }
 
   void page_invokes(std::string_view label, std::string command, nlohmann::json args,
                     std::function<void(std::string)> done) override {
-    std::string script = "try { return JSON.stringify({resolved: true, value: await window." +
-                         std::string(platform::PAGE_COMMAND_OBJECT) + ".invoke(" +
-                         nlohmann::json(command).dump() + ", " + args.dump() +
-                         ")}); } catch (error) { return JSON.stringify({resolved: false, value: error}); }";
+    std::string script =
+        "try { return JSON.stringify({resolved: true, value: await window." +
+        std::string(platform::PAGE_COMMAND_OBJECT) + ".invoke(" + nlohmann::json(command).dump() +
+        ", " + args.dump() +
+        ")}); } catch (error) { return JSON.stringify({resolved: false, value: error}); }";
     evaluate(label, script, [done = std::move(done)](const std::string& text) {
       auto outcome = nlohmann::json::parse(text, nullptr, false);
       if (!outcome.is_object()) return done(text);
@@ -200,7 +204,8 @@ class DesktopWorld final : public World {
     });
   }
 
-  void read_markers(std::string_view label, Frame frame, std::function<void(std::string)> done) override {
+  void read_markers(std::string_view label, Frame frame,
+                    std::function<void(std::string)> done) override {
     const char* top = "return (window.__markers || []).join(',');";
     // Waits for the child frame's page, then reads from it.
     const char* child = R"(

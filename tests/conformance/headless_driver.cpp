@@ -82,11 +82,13 @@ class HeadlessWorld final : public World {
   }
 
   // Init scripts are for the top frame only, so a child frame has none.
-  void read_markers(std::string_view label, Frame frame, std::function<void(std::string)> done) override {
+  void read_markers(std::string_view label, Frame frame,
+                    std::function<void(std::string)> done) override {
     std::string markers;
     if (frame == Frame::Child) return done(markers);
     for (const auto& script : app->window(label)->settings().main_frame_init_scripts) {
-      if (auto name = marker_name(script); !name.empty()) markers += (markers.empty() ? "" : ",") + name;
+      if (auto name = marker_name(script); !name.empty())
+        markers += (markers.empty() ? "" : ",") + name;
     }
     done(markers);
   }

@@ -54,7 +54,8 @@ std::string marker_script(std::string_view name) {
 
 std::string marker_name(std::string_view script) {
   if (!script.starts_with(MARKER_START) || !script.ends_with(MARKER_END)) return {};
-  return std::string(script.substr(MARKER_START.size(), script.size() - MARKER_START.size() - MARKER_END.size()));
+  return std::string(
+      script.substr(MARKER_START.size(), script.size() - MARKER_START.size() - MARKER_END.size()));
 }
 
 std::string page_address(const url::Url& url) {

@@ -48,7 +48,8 @@ class World {
   // frame) got from its init scripts, in the order they ran, joined by ",";
   // see marker_script.
   enum class Frame { Top, Child };
-  virtual void read_markers(std::string_view label, Frame frame, std::function<void(std::string)> done) = 0;
+  virtual void read_markers(std::string_view label, Frame frame,
+                            std::function<void(std::string)> done) = 0;
   // The menu bar: per submenu "Text: entry, entry / entry" with sections
   // split by " / ", an entry as its text, "[Control+K]" for its accelerator
   // and "(off)" when it cannot be chosen; submenus joined by "; ".

@@ -40,8 +40,8 @@ TEST(AccessCheck, AdmitsTheTwoCommandsFromTheRouteWindows) {
     for (const std::string window : {"main", "dashboard"}) {
       calls.push_back({command, window, window, local(), "start page"});
       for (const std::string tail :
-           {"", "/", "/directory", "/dashboard/carriers?view=find", "/a/b?x=1&y=%20#frag",
-            "/?", "/#", "/sign-in?next=%2Fdirectory#top", ":443/directory"}) {
+           {"", "/", "/directory", "/dashboard/carriers?view=find", "/a/b?x=1&y=%20#frag", "/?",
+            "/#", "/sign-in?next=%2Fdirectory#top", ":443/directory"}) {
         calls.push_back({command, window, window, remote(ORIGIN + tail), ORIGIN + tail});
       }
     }
@@ -62,10 +62,12 @@ TEST(AccessCheck, RefusesEverythingElseWithTheCommandName) {
   ASSERT_FALSE(host.empty());
   const std::vector<Call> calls = {
       {"native_info", "main", "main", remote("https://" + host + ":8443/directory"), "other port"},
-      {"native_notify", "dashboard", "dashboard", remote("https://" + host + ":444/"), "other port"},
+      {"native_notify", "dashboard", "dashboard", remote("https://" + host + ":444/"),
+       "other port"},
       {"native_info", "main", "main", remote("http://" + host + "/directory"), "plain http"},
       {"native_notify", "main", "main", remote("wss://" + host + "/"), "other scheme"},
-      {"native_info", "main", "main", remote("https://accounts.google.com/o/oauth2"), "sign-in host"},
+      {"native_info", "main", "main", remote("https://accounts.google.com/o/oauth2"),
+       "sign-in host"},
       {"native_notify", "main", "main", remote("https://js.stripe.com/v3"), "payment host"},
       {"native_info", "main", "main", remote("https://evil." + host + "/"), "subdomain"},
       {"native_info", "main", "main", remote("https://" + host + ".evil.test/"), "suffix host"},
@@ -124,10 +126,10 @@ TEST(AccessTable, ResolvedFromTheProgramsManifestAndCapability) {
 
   std::vector<std::string> keys;
   for (const auto& [key, manifest] : resolved.manifests) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{
-                      "__app-acl__", "core:app", "core:assets", "core:clock", "core:event",
-                      "core:image", "core:menu", "core:path", "core:state", "core:webview",
-                      "core:window", "deep-link", "log", "notification", "opener"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"__app-acl__", "core:app", "core:assets", "core:clock",
+                                            "core:event", "core:image", "core:menu", "core:path",
+                                            "core:state", "core:webview", "core:window",
+                                            "deep-link", "log", "notification", "opener"}));
   const PermissionManifest& app = resolved.manifests.at("__app-acl__");
   EXPECT_FALSE(app.default_permission_set.has_value());
   EXPECT_TRUE(app.permission_sets.empty());

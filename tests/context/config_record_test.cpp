@@ -50,9 +50,10 @@ TEST_F(ConfigRecordTest, SecuritySettingsAreOff) {
 TEST_F(ConfigRecordTest, FrontEndIconsAndDeepLinkSettings) {
   const ConfigRecord& record = context().config_record;
   EXPECT_EQ(record.front_end_dir, "../bootstrap");
-  EXPECT_EQ(record.packaging_icons,
-            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                      "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"}));
+  EXPECT_EQ(
+      record.packaging_icons,
+      (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                "icons/icon.icns", "icons/icon.ico"}));
   ASSERT_EQ(record.plugin_settings.size(), 1u);
   ASSERT_TRUE(record.plugin_settings.contains("deep-link"));
   EXPECT_EQ(record.plugin_settings.at("deep-link").dump(),
@@ -97,7 +98,8 @@ TEST_F(ConfigRecordTest, PolicyHeaderAddsThePageHashesToScriptSrc) {
   const std::string expected =
       "base-uri 'none'; connect-src 'self' " + std::string(brisca::build::SHELL_ORIGIN) +
       "; default-src 'self'; form-action 'none'; frame-ancestors 'none'; img-src 'self' data:; "
-      "object-src 'none'; script-src 'self' " + hashes[0] + " " + hashes[1] + "; style-src 'self'";
+      "object-src 'none'; script-src 'self' " +
+      hashes[0] + " " + hashes[1] + "; style-src 'self'";
   EXPECT_EQ(policy_header(context(), "/index.html"), expected);
   // The record itself stays without hash sources.
   EXPECT_EQ(context().config_record.content_security_policy->at("script-src"), "'self'");

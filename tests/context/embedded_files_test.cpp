@@ -12,8 +12,8 @@
 namespace context {
 namespace {
 
-const char* const START_PAGE_FILES[] = {"index.html",       "boot.js",          "boot.css",
-                                        "logo-white.svg",   "interchange.webp", "boot.test.mjs"};
+const char* const START_PAGE_FILES[] = {"index.html",     "boot.js",          "boot.css",
+                                        "logo-white.svg", "interchange.webp", "boot.test.mjs"};
 
 std::string read_source(const std::string& name) {
   std::ifstream in(std::filesystem::path(BRISCA_START_PAGE_DIR) / name, std::ios::binary);
@@ -50,8 +50,8 @@ TEST(EmbeddedFiles, BootScriptNamesTheConfiguredOrigin) {
 TEST(EmbeddedFiles, KeysAreExact) {
   const EmbeddedFiles& table = embedded_start_page();
   for (const char* key : {"index.html", "boot.js", "/Index.html", "/index.HTML", "/BOOT.JS",
-                          "/Boot.css", "//index.html", "/index.html ", "/index.html/", "/",
-                          "", "/missing.html", "/bootstrap/index.html", "/index.htm"}) {
+                          "/Boot.css", "//index.html", "/index.html ", "/index.html/", "/", "",
+                          "/missing.html", "/bootstrap/index.html", "/index.htm"}) {
     EXPECT_FALSE(table.get(key).has_value()) << key;
   }
   EXPECT_FALSE(table.get(std::string_view("/index.html\0", 12)).has_value());
@@ -60,10 +60,9 @@ TEST(EmbeddedFiles, KeysAreExact) {
 std::vector<std::uint8_t> compress(std::string_view plain) {
   std::vector<std::uint8_t> stream(BrotliEncoderMaxCompressedSize(plain.size()) + 16);
   std::size_t size = stream.size();
-  EXPECT_TRUE(BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW,
-                                    BROTLI_MODE_TEXT, plain.size(),
-                                    reinterpret_cast<const std::uint8_t*>(plain.data()), &size,
-                                    stream.data()));
+  EXPECT_TRUE(BrotliEncoderCompress(
+      BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, plain.size(),
+      reinterpret_cast<const std::uint8_t*>(plain.data()), &size, stream.data()));
   stream.resize(size);
   return stream;
 }
@@ -77,8 +76,10 @@ TEST(EmbeddedFiles, CorruptStreamYieldsNoFile) {
   const std::vector<std::uint8_t> garbage = {0xff, 0xff, 0xff, 0xff, 0x12, 0x34};
   const std::vector<std::uint8_t> empty;
 
-  const EmbeddedFile files[] = {{"/good", good},         {"/truncated", truncated},
-                                {"/trailing", trailing}, {"/garbage", garbage},
+  const EmbeddedFile files[] = {{"/good", good},
+                                {"/truncated", truncated},
+                                {"/trailing", trailing},
+                                {"/garbage", garbage},
                                 {"/empty", empty}};
   const EmbeddedFiles table(files, {}, {});
   EXPECT_EQ(table.get("/good"), plain + "the end");

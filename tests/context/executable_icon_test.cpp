@@ -12,7 +12,8 @@ namespace {
 
 std::vector<std::uint8_t> read_icon_file() {
   std::ifstream in(BRISCA_ICON_FILE, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>());
 }
 
 void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
@@ -36,7 +37,8 @@ std::vector<std::uint8_t> ico(std::uint8_t side, std::uint16_t bit_count,
   put32(image, side * 2u);
   put16(image, 1);
   put16(image, bit_count);
-  for (int i = 0; i < 6; ++i) put32(image, i == 4 ? static_cast<std::uint32_t>(palette.size() / 4) : 0);
+  for (int i = 0; i < 6; ++i)
+    put32(image, i == 4 ? static_cast<std::uint32_t>(palette.size() / 4) : 0);
   image.insert(image.end(), palette.begin(), palette.end());
   image.insert(image.end(), color_rows.begin(), color_rows.end());
   image.insert(image.end(), mask_rows.begin(), mask_rows.end());
@@ -57,12 +59,12 @@ std::vector<std::uint8_t> ico(std::uint8_t side, std::uint16_t bit_count,
 // 2x2 pixels: bottom row stored first, each row padded to 4 bytes.
 const std::vector<std::uint8_t> MASK_2X2 = {0x40, 0, 0, 0,   // bottom row: right pixel set
                                             0x80, 0, 0, 0};  // top row: left pixel set
-const std::vector<std::uint8_t> EXPECTED_MASK = {255, 255, 255, 0, 0, 0, 0, 0,  //
-                                                 0, 0, 0, 0, 255, 255, 255, 0};
+const std::vector<std::uint8_t> EXPECTED_MASK = {255, 255, 255, 0, 0,   0,   0,   0,  //
+                                                 0,   0,   0,   0, 255, 255, 255, 0};
 
 TEST(DecodeIco, TwentyFourBitImageWithMask) {
-  const std::vector<std::uint8_t> rows = {1, 2, 3, 4, 5, 6, 0, 0,        // bottom row
-                                          7, 8, 9, 10, 11, 12, 0, 0};    // top row
+  const std::vector<std::uint8_t> rows = {1, 2, 3, 4,  5,  6,  0, 0,   // bottom row
+                                          7, 8, 9, 10, 11, 12, 0, 0};  // top row
   auto bitmaps = decode_ico(ico(2, 24, {}, rows, MASK_2X2), 2, 2);
   ASSERT_TRUE(bitmaps.has_value());
   ASSERT_TRUE(bitmaps->color.has_value());
@@ -78,7 +80,8 @@ TEST(DecodeIco, PaletteImages) {
   const std::vector<std::uint8_t> expected = {10, 20, 30, 0, 40, 50, 60, 0,
                                               40, 50, 60, 0, 10, 20, 30, 0};
   for (const auto& [bits, rows] : {std::pair{8, eight_bit}, std::pair{4, four_bit}}) {
-    auto bitmaps = decode_ico(ico(2, static_cast<std::uint16_t>(bits), palette, rows, MASK_2X2), 2, 2);
+    auto bitmaps =
+        decode_ico(ico(2, static_cast<std::uint16_t>(bits), palette, rows, MASK_2X2), 2, 2);
     ASSERT_TRUE(bitmaps && bitmaps->color) << bits;
     EXPECT_EQ(bitmaps->color->bgra, expected) << bits;
   }
@@ -99,8 +102,8 @@ TEST(DecodeIco, ScalesTheNearestImage) {
   EXPECT_EQ(bitmaps->color->width, 4u);
   EXPECT_EQ(bitmaps->color->height, 4u);
   EXPECT_EQ(bitmaps->mask.width, 4u);
-  EXPECT_EQ(bitmaps->color->bgra[0], 3);                  // top-left from the top row
-  EXPECT_EQ(bitmaps->color->bgra[(3 * 4 + 3) * 4], 2);    // bottom-right
+  EXPECT_EQ(bitmaps->color->bgra[0], 3);                // top-left from the top row
+  EXPECT_EQ(bitmaps->color->bgra[(3 * 4 + 3) * 4], 2);  // bottom-right
 }
 
 TEST(DecodeIco, RejectsWhatItCannotRead) {
@@ -122,9 +125,12 @@ TEST(DecodeIco, RejectsWhatItCannotRead) {
   many_entries[4] = 0xff;
 
   const std::pair<const char*, std::vector<std::uint8_t>> cases[] = {
-      {"empty", {}},           {"truncated", truncated},
-      {"png image", png},      {"compressed", compressed},
-      {"16-bit", sixteen_bit}, {"cursor", cursor},
+      {"empty", {}},
+      {"truncated", truncated},
+      {"png image", png},
+      {"compressed", compressed},
+      {"16-bit", sixteen_bit},
+      {"cursor", cursor},
       {"entry out of file", entry_out_of_file},
       {"directory longer than the file", many_entries},
   };

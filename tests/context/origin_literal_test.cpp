@@ -9,8 +9,9 @@ TEST(OriginLiteral, RewritesTheOneOriginLine) {
   const std::string script =
       "\"use strict\";\nconst ORIGIN = \"https://directory.briscatms.com\";\nfetch(ORIGIN);\n";
   EXPECT_EQ(set_origin_literal(script, "https://directory.briscatms.com"), script);
-  EXPECT_EQ(set_origin_literal(script, "https://staging.example.test:8443"),
-            "\"use strict\";\nconst ORIGIN = \"https://staging.example.test:8443\";\nfetch(ORIGIN);\n");
+  EXPECT_EQ(
+      set_origin_literal(script, "https://staging.example.test:8443"),
+      "\"use strict\";\nconst ORIGIN = \"https://staging.example.test:8443\";\nfetch(ORIGIN);\n");
   EXPECT_EQ(set_origin_literal("const ORIGIN = \"\";", "https://a.test"),
             "const ORIGIN = \"https://a.test\";");
 }

@@ -53,9 +53,9 @@ TEST(DefaultWindowIcon, KeepsAlphaAndSwapsToRgba) {
 
 TEST(DefaultWindowIcon, TakesAlphaFromTheMaskWhenEveryAlphaIsZero) {
   FakeIcon icon;
-  icon.bitmaps = IconBitmaps{
-      bitmap(2, 2, {10, 20, 30, 0, 11, 21, 31, 0, 12, 22, 32, 0, 13, 23, 33, 0}),
-      bitmap(2, 2, {0, 0, 0, 0, 255, 255, 255, 0, 0, 0, 0, 1, 0, 0, 0, 0})};
+  icon.bitmaps =
+      IconBitmaps{bitmap(2, 2, {10, 20, 30, 0, 11, 21, 31, 0, 12, 22, 32, 0, 13, 23, 33, 0}),
+                  bitmap(2, 2, {0, 0, 0, 0, 255, 255, 255, 0, 0, 0, 0, 1, 0, 0, 0, 0})};
   auto image = default_window_icon(icon.source());
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->rgba, (std::vector<std::uint8_t>{30, 20, 10, 255, 31, 21, 11, 0,  //
@@ -64,8 +64,8 @@ TEST(DefaultWindowIcon, TakesAlphaFromTheMaskWhenEveryAlphaIsZero) {
 
 TEST(DefaultWindowIcon, MaskAlphaCoversOnlyThePixelsBothImagesHold) {
   FakeIcon icon;
-  icon.bitmaps = IconBitmaps{bitmap(3, 1, {1, 1, 1, 0, 2, 2, 2, 0, 3, 3, 3, 0}),
-                             bitmap(1, 1, {0, 0, 0, 0})};
+  icon.bitmaps =
+      IconBitmaps{bitmap(3, 1, {1, 1, 1, 0, 2, 2, 2, 0, 3, 3, 3, 0}), bitmap(1, 1, {0, 0, 0, 0})};
   auto image = default_window_icon(icon.source());
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->rgba, (std::vector<std::uint8_t>{1, 1, 1, 255, 2, 2, 2, 0, 3, 3, 3, 0}));

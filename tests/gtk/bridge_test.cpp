@@ -37,10 +37,11 @@ context::ShellContext context_granting_loopback() {
   init.pathname = "*";
   auto pattern = url::UrlPattern::parse(init);
   for (const char* command : {"native_info", "native_notify"}) {
-    context::AccessEntry entry{context::RemotePage{"http://127.0.0.1:*/*", *pattern},
-                               {*url::LabelPattern::compile("dashboard"), *url::LabelPattern::compile("main")},
-                               {},
-                               std::nullopt};
+    context::AccessEntry entry{
+        context::RemotePage{"http://127.0.0.1:*/*", *pattern},
+        {*url::LabelPattern::compile("dashboard"), *url::LabelPattern::compile("main")},
+        {},
+        std::nullopt};
     context.access_table.allowed_commands[command].push_back(std::move(entry));
   }
   return context;
@@ -112,17 +113,18 @@ class DaemonAnswers {
         nullptr, nullptr, nullptr);
     if (!bus_) return;
     auto owner = platform::gtk::adopt(g_dbus_connection_call_sync(
-        bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
-        g_variant_new("(s)", "org.freedesktop.Notifications"), G_VARIANT_TYPE("(s)"),
-        G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr));
+        bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "GetNameOwner", g_variant_new("(s)", "org.freedesktop.Notifications"),
+        G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr));
     if (!owner) return;
     const char* name = nullptr;
     g_variant_get(owner.get(), "(&s)", &name);
     daemon_ = name;
     g_dbus_connection_add_filter(bus_, &DaemonAnswers::filter, this, nullptr);
     std::string answers = "type='method_return',sender='" + daemon_ + "'";
-    const char* rules[] = {"type='method_call',interface='org.freedesktop.Notifications',member='Notify'",
-                           answers.c_str(), nullptr};
+    const char* rules[] = {
+        "type='method_call',interface='org.freedesktop.Notifications',member='Notify'",
+        answers.c_str(), nullptr};
     // Only the call matters; its reply is released at once.
     platform::gtk::adopt(g_dbus_connection_call_sync(
         bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Monitoring",
@@ -141,7 +143,8 @@ class DaemonAnswers {
   }
 
  private:
-  static GDBusMessage* filter(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer data) {
+  static GDBusMessage* filter(GDBusConnection*, GDBusMessage* message, gboolean incoming,
+                              gpointer data) {
     auto& self = *static_cast<DaemonAnswers*>(data);
     if (!incoming) return message;
     std::lock_guard lock(self.mutex_);
@@ -153,16 +156,21 @@ class DaemonAnswers {
       const char *summary = nullptr, *text = nullptr;
       g_variant_get_child(body, 3, "&s", &summary);
       g_variant_get_child(body, 4, "&s", &text);
-      std::string key = std::string(g_dbus_message_get_sender(message) ? g_dbus_message_get_sender(message) : "") +
-                        "#" + std::to_string(g_dbus_message_get_serial(message));
+      std::string key =
+          std::string(g_dbus_message_get_sender(message) ? g_dbus_message_get_sender(message)
+                                                         : "") +
+          "#" + std::to_string(g_dbus_message_get_serial(message));
       std::string shown = std::string(summary) + "|" + text;
-      for (auto at = shown.find('\n'); at != std::string::npos; at = shown.find('\n', at)) shown.replace(at, 1, "\\n");
+      for (auto at = shown.find('\n'); at != std::string::npos; at = shown.find('\n', at))
+        shown.replace(at, 1, "\\n");
       self.calls_.emplace_back(key, shown);
     } else if (type == G_DBUS_MESSAGE_TYPE_METHOD_RETURN && body &&
                g_variant_is_of_type(body, G_VARIANT_TYPE("(u)"))) {
       guint32 id = 0;
       g_variant_get(body, "(u)", &id);
-      std::string key = std::string(g_dbus_message_get_destination(message) ? g_dbus_message_get_destination(message) : "") +
+      std::string key = std::string(g_dbus_message_get_destination(message)
+                                        ? g_dbus_message_get_destination(message)
+                                        : "") +
                         "#" + std::to_string(g_dbus_message_get_reply_serial(message));
       self.ids_[key] = id;
     }
@@ -194,7 +202,8 @@ pid_t notification_daemon_pid() {
   return static_cast<pid_t>(pid);
 }
 
-constexpr const char* PRODUCT_PAGE = "<!doctype html><html><head><title>Product</title></head><body>product</body></html>";
+constexpr const char* PRODUCT_PAGE =
+    "<!doctype html><html><head><title>Product</title></head><body>product</body></html>";
 
 TEST(Bridge, AProductPageCallsInfoAndNotifyAndTheDaemonShowsTheNotifications) {
   auto result = desktop::run_in_child([] {
@@ -218,7 +227,9 @@ return {
   });
   ASSERT_EQ(result.exit_code, 0) << result.errors;
   auto reply = reply_of(result);
-  EXPECT_EQ(reply["info"], json::parse(R"({"shell":"gtk","bridgeVersion":1,"appVersion":"0.1.2","platform":"windows"})"));
+  EXPECT_EQ(reply["info"],
+            json::parse(
+                R"({"shell":"gtk","bridgeVersion":1,"appVersion":"0.1.2","platform":"windows"})"));
   json shown = json::parse(R"({"value":{"shown":true,"reason":null}})");
   json limited = json::parse(R"({"value":{"shown":false,"reason":"rate-limited"}})");
   EXPECT_EQ(reply["notified"], json::array({shown, shown, shown, shown, shown, limited}));
@@ -236,7 +247,8 @@ TEST(Bridge, TheNotificationDaemonAnswersEachShownNotification) {
     answers = std::make_shared<DaemonAnswers>();
     run_shell([port](platform::App& app) -> platform::Status {
       auto settings = product_window(port, "/product.html");
-      settings.on_page_load = [](platform::Window&, const url::Url&, platform::PageLoadEvent event) {
+      settings.on_page_load = [](platform::Window&, const url::Url&,
+                                 platform::PageLoadEvent event) {
         if (event != platform::PageLoadEvent::Finished) return;
         desktop::eval("main", R"JS(
 return [await window.__BRISCA_NATIVE__.notify({ title: ' Carrier 12 ', body: 'Accepted\nload 7 ' }),
@@ -293,7 +305,10 @@ return { frame, top };
   });
   ASSERT_EQ(result.exit_code, 0) << result.errors;
   auto reply = reply_of(result);
-  EXPECT_EQ(reply["frame"], json::parse(R"(["own:undefined","ipc:undefined","parentBridge:SecurityError","parentIpc:SecurityError"])"));
+  EXPECT_EQ(
+      reply["frame"],
+      json::parse(
+          R"(["own:undefined","ipc:undefined","parentBridge:SecurityError","parentIpc:SecurityError"])"));
   EXPECT_TRUE(reply["top"].contains("value")) << reply;
 
   auto other = desktop::run_in_child([] {
@@ -302,7 +317,8 @@ return { frame, top };
       // The bridge is assembled for the stand-in origin; the page is on another.
       auto settings = product_window(port, "/plain.html");
       settings.start_address = "http://localhost:" + std::to_string(port) + "/plain.html";
-      settings.on_page_load = [](platform::Window&, const url::Url&, platform::PageLoadEvent event) {
+      settings.on_page_load = [](platform::Window&, const url::Url&,
+                                 platform::PageLoadEvent event) {
         if (event != platform::PageLoadEvent::Finished) return;
         desktop::eval("main", R"JS(
 const settle = (p) => p.then((value) => ({ value }), (error) => ({ error: String(error) }));
@@ -340,13 +356,14 @@ TEST(Bridge, WithTheDaemonStoppedNotifyAnswersAtOnceAndTheWindowStaysResponsive)
   ASSERT_GT(daemon, 0);
   auto result = desktop::run_in_child([daemon] {
     unsigned port = desktop::start_server({{"/product.html", {200, "text/html", PRODUCT_PAGE}}});
-    run_once_loaded(port, "/product.html", R"JS(
+    run_once_loaded(
+        port, "/product.html", R"JS(
 const outcome = await window.__BRISCA_NATIVE__.notify({ title: 'While the daemon sleeps' });
 const frames = await new Promise((r) => { let n = 0; const tick = () => (++n === 10 ? r(n) : requestAnimationFrame(tick)); requestAnimationFrame(tick); });
 const info = await window.__BRISCA_NATIVE__.info();
 return { outcome, frames, shell: info.shell };
 )JS",
-                    [daemon] { record(kill(daemon, SIGSTOP) == 0 ? "daemon stopped" : "daemon not stopped"); });
+        [daemon] { record(kill(daemon, SIGSTOP) == 0 ? "daemon stopped" : "daemon not stopped"); });
   });
   kill(daemon, SIGCONT);
   ASSERT_EQ(result.exit_code, 0) << result.errors << testing::PrintToString(result.lines);

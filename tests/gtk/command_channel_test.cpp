@@ -40,7 +40,8 @@ TEST(CommandChannel, HostileRequestsAreRefusedAndTheWindowKeepsWorking) {
     desktop::run_app(
         [page](platform::App& app) -> platform::Status {
           auto settings = desktop::window_settings("main", page);
-          settings.on_page_load = [](platform::Window&, const url::Url&, platform::PageLoadEvent event) {
+          settings.on_page_load = [](platform::Window&, const url::Url&,
+                                     platform::PageLoadEvent event) {
             if (event != platform::PageLoadEvent::Finished) return;
             desktop::eval("main", HOSTILE_REQUESTS, [](std::string reply) {
               record("reply " + reply);

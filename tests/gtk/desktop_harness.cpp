@@ -170,8 +170,8 @@ unsigned start_server(std::map<std::string, Reply> replies) {
         const auto& reply = found->second;
         soup_server_message_set_status(message, static_cast<guint>(reply.status), nullptr);
         if (!reply.location.empty()) {
-          soup_message_headers_append(soup_server_message_get_response_headers(message),
-                                      "Location", with_port(reply.location).c_str());
+          soup_message_headers_append(soup_server_message_get_response_headers(message), "Location",
+                                      with_port(reply.location).c_str());
         }
         auto body = with_port(reply.body);
         soup_server_message_set_response(message, reply.content_type.c_str(), SOUP_MEMORY_COPY,

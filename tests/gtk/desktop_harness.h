@@ -38,7 +38,7 @@ context::ShellContext program_context();
 // Builds the backend application and runs it, which ends the child. A build
 // error is recorded as "build failed: ..." and ends the child with code 3.
 void run_app(platform::SetupHook setup, platform::CommandHandler handler = {},
-                          context::ShellContext context = program_context());
+             context::ShellContext context = program_context());
 
 platform::WindowSettings window_settings(std::string label, std::string start_address);
 
@@ -51,7 +51,9 @@ void eval(std::string_view label, std::string body, std::function<void(std::stri
 // "{PORT}" in a body or location stands for the server's port.
 struct Reply {
   Reply(int status, std::string content_type, std::string body, std::string location = {})
-      : status(status), content_type(std::move(content_type)), body(std::move(body)),
+      : status(status),
+        content_type(std::move(content_type)),
+        body(std::move(body)),
         location(std::move(location)) {}
   int status;
   std::string content_type;

@@ -35,7 +35,8 @@ std::string address_of(std::string_view title) {
 }
 
 // Polls every 50 ms for up to 15 s; a timeout is recorded and ends the run.
-void when(std::string what, std::function<bool()> ready, std::function<void()> then, int tries = 300) {
+void when(std::string what, std::function<bool()> ready, std::function<void()> then,
+          int tries = 300) {
   if (ready()) {
     then();
     return;
@@ -62,15 +63,18 @@ void press(const char* keys) {
 // to show `path` (the start page's query) and records what it shows.
 void step(const char* from, const char* keys, const char* title, std::string query,
           std::function<void()> then) {
-  when(std::string("focus on ") + from, [from] { return active(from); }, [=] {
-    press(keys);
-    when(std::string(title) + " on " + query,
-         [title, query] { return address_of(title).find(query) != std::string::npos; },
-         [=] {
-           record(std::string(keys) + " " + title + " " + address_of(title));
-           then();
-         });
-  });
+  when(
+      std::string("focus on ") + from, [from] { return active(from); },
+      [=] {
+        press(keys);
+        when(
+            std::string(title) + " on " + query,
+            [title, query] { return address_of(title).find(query) != std::string::npos; },
+            [=] {
+              record(std::string(keys) + " " + title + " " + address_of(title));
+              then();
+            });
+      });
 }
 
 TEST(GoMenu, EachKeyOpensItsRouteInItsWindow) {
@@ -90,12 +94,12 @@ TEST(GoMenu, EachKeyOpensItsRouteInItsWindow) {
         close(DASHBOARD);
         step(DIRECTORY, "ctrl+2", DASHBOARD, "?path=%2Fdashboard", [=] {
           close(DASHBOARD);
-          step(DIRECTORY, "ctrl+3", DASHBOARD, "?path=%2Fdashboard%2Fcarriers%3Fview%3Dwatched", [=] {
-            close(DIRECTORY);
-            step(DASHBOARD, "ctrl+k", DIRECTORY, "?path=%2Fdashboard%2Fcarriers%3Fview%3Dfind", [] {
-              desktop::quit();
-            });
-          });
+          step(DIRECTORY, "ctrl+3", DASHBOARD, "?path=%2Fdashboard%2Fcarriers%3Fview%3Dwatched",
+               [=] {
+                 close(DIRECTORY);
+                 step(DASHBOARD, "ctrl+k", DIRECTORY, "?path=%2Fdashboard%2Fcarriers%3Fview%3Dfind",
+                      [] { desktop::quit(); });
+               });
         });
       });
       return {};
@@ -109,13 +113,14 @@ TEST(GoMenu, EachKeyOpensItsRouteInItsWindow) {
   });
   ASSERT_EQ(result.exit_code, 0) << result.errors;
   const std::string start = "brisca-asset://localhost/index.html";
-  EXPECT_EQ(result.lines, (std::vector<std::string>{
-                              "ctrl+1 Brisca Directory Dashboard " + start + "?path=%2Fdashboard%2Fcarriers",
-                              "ctrl+2 Brisca Directory Dashboard " + start + "?path=%2Fdashboard",
-                              "ctrl+3 Brisca Directory Dashboard " + start +
-                                  "?path=%2Fdashboard%2Fcarriers%3Fview%3Dwatched",
-                              "ctrl+k Brisca Directory " + start + "?path=%2Fdashboard%2Fcarriers%3Fview%3Dfind",
-                          }));
+  EXPECT_EQ(result.lines,
+            (std::vector<std::string>{
+                "ctrl+1 Brisca Directory Dashboard " + start + "?path=%2Fdashboard%2Fcarriers",
+                "ctrl+2 Brisca Directory Dashboard " + start + "?path=%2Fdashboard",
+                "ctrl+3 Brisca Directory Dashboard " + start +
+                    "?path=%2Fdashboard%2Fcarriers%3Fview%3Dwatched",
+                "ctrl+k Brisca Directory " + start + "?path=%2Fdashboard%2Fcarriers%3Fview%3Dfind",
+            }));
 }
 
 }  // namespace

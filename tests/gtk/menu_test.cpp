@@ -24,7 +24,8 @@ GtkWidget* find_menu_bar(GtkWidget* widget) {
 std::string top_level_labels(GMenuModel* model) {
   std::string labels;
   for (int i = 0; i < g_menu_model_get_n_items(model); ++i) {
-    if (auto section = platform::gtk::adopt(g_menu_model_get_item_link(model, i, G_MENU_LINK_SECTION))) {
+    if (auto section =
+            platform::gtk::adopt(g_menu_model_get_item_link(model, i, G_MENU_LINK_SECTION))) {
       auto inner = top_level_labels(section.get());
       if (!inner.empty()) labels += std::string(labels.empty() ? "" : ",") + inner;
       continue;
@@ -55,9 +56,8 @@ TEST(Menu, DefaultMenuWithGoSubmenuShowsAndDeliversEvents) {
       record(std::string("first set ") + (before && !*before ? "had none" : "had one"));
       auto again = app.set_menu(*menu);
       record(std::string("second set ") + (again && *again ? "had one" : "had none"));
-      app.on_menu_event([](platform::App&, const platform::MenuEvent& event) {
-        record("event " + event.id);
-      });
+      app.on_menu_event(
+          [](platform::App&, const platform::MenuEvent& event) { record("event " + event.id); });
 
       auto* application = GTK_APPLICATION(g_application_get_default());
       record("bar " + top_level_labels(gtk_application_get_menubar(application)));
@@ -75,7 +75,8 @@ TEST(Menu, DefaultMenuWithGoSubmenuShowsAndDeliversEvents) {
       desktop::after_ms(500, [application] {
         auto* gtk_window = gtk_application_get_windows(application)->data;
         auto* bar = find_menu_bar(GTK_WIDGET(gtk_window));
-        record(std::string("window bar ") + (bar && gtk_widget_get_visible(bar) ? "shown" : "missing"));
+        record(std::string("window bar ") +
+               (bar && gtk_widget_get_visible(bar) ? "shown" : "missing"));
         if (bar) {
           record("window bar " +
                  top_level_labels(gtk_popover_menu_bar_get_menu_model(GTK_POPOVER_MENU_BAR(bar))));
@@ -85,7 +86,8 @@ TEST(Menu, DefaultMenuWithGoSubmenuShowsAndDeliversEvents) {
         g_action_group_activate_action(G_ACTION_GROUP(application), "about", nullptr);
         GListModel* toplevels = gtk_window_get_toplevels();
         for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
-          auto window = platform::gtk::adopt(static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i)));
+          auto window =
+              platform::gtk::adopt(static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i)));
           if (GTK_IS_ABOUT_DIALOG(window.get())) {
             auto* about = GTK_ABOUT_DIALOG(window.get());
             record(std::string("about ") + gtk_about_dialog_get_program_name(about) + " " +

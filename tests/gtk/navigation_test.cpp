@@ -23,9 +23,8 @@ void ctrl_click_then_report() {
       "xdotool search --name ^main$ windowactivate --sync %1 "
       "mousemove --window %1 200 200 keydown ctrl click 1 keyup ctrl",
       nullptr, nullptr, nullptr, nullptr);
-  desktop::after_ms(700, [] {
-    desktop::eval("main", "window.open('/in-place');", [](std::string) {});
-  });
+  desktop::after_ms(700,
+                    [] { desktop::eval("main", "window.open('/in-place');", [](std::string) {}); });
   desktop::after_ms(1400, [] {
     desktop::eval("main", "return location.pathname;", [](std::string path) {
       record("path " + path);
@@ -40,8 +39,9 @@ TEST(Navigation, NewWindowRequestsReachTheHandlerAndOpenNothing) {
   auto result = desktop::run_in_child([] {
     unsigned port = desktop::start_server({
         {"/in-place", {200, "text/html", "in place"}},
-        {"/opener.html", {200, "text/html",
-                          R"(<a id="blank" href="/blank-target" target="_blank">new</a>
+        {"/opener.html",
+         {200, "text/html",
+          R"(<a id="blank" href="/blank-target" target="_blank">new</a>
 <a id="plain" href="/ctrl-target" style="position:fixed;inset:0">plain</a>)"}},
     });
     desktop::run_app([port](platform::App& app) -> platform::Status {
@@ -78,11 +78,15 @@ document.getElementById('blank').click();
   auto requests = desktop::lines_with(result.lines, "new-window ");
   ASSERT_EQ(requests.size(), 4u) << testing::PrintToString(result.lines);
   EXPECT_TRUE(requests[0].starts_with(base) && requests[0].ends_with("/popup")) << requests[0];
-  EXPECT_TRUE(requests[1].starts_with(base) && requests[1].ends_with("/blank-target")) << requests[1];
-  EXPECT_TRUE(requests[2].starts_with(base) && requests[2].ends_with("/ctrl-target")) << requests[2];
+  EXPECT_TRUE(requests[1].starts_with(base) && requests[1].ends_with("/blank-target"))
+      << requests[1];
+  EXPECT_TRUE(requests[2].starts_with(base) && requests[2].ends_with("/ctrl-target"))
+      << requests[2];
   EXPECT_TRUE(requests[3].starts_with(base) && requests[3].ends_with("/in-place")) << requests[3];
-  EXPECT_EQ(desktop::lines_with(result.lines, "loaded "), std::vector<std::string>{"loaded in place"});
-  EXPECT_EQ(desktop::lines_with(result.lines, "path "), std::vector<std::string>{R"(path "/in-place")"});
+  EXPECT_EQ(desktop::lines_with(result.lines, "loaded "),
+            std::vector<std::string>{"loaded in place"});
+  EXPECT_EQ(desktop::lines_with(result.lines, "path "),
+            std::vector<std::string>{R"(path "/in-place")"});
   EXPECT_EQ(desktop::lines_with(result.lines, "windows "), std::vector<std::string>{"windows 1"});
   EXPECT_EQ(desktop::lines_with(result.lines, "Started ").size(), 2u);
 }
@@ -156,7 +160,8 @@ TEST(Navigation, RedirectTargetsReachTheHandlerAndARefusalCancels) {
 namespace {
 
 // Each frame of another origin tries one way out of its frame.
-constexpr const char* FRAME_PAGE = R"HTML(<a id="blank" href="http://127.0.0.1:{PORT}/frame-blank" target="_blank">b</a>
+constexpr const char* FRAME_PAGE =
+    R"HTML(<a id="blank" href="http://127.0.0.1:{PORT}/frame-blank" target="_blank">b</a>
 <script>
 const to = new URLSearchParams(location.search).get('to');
 const targets = {
@@ -200,7 +205,8 @@ TEST(Navigation, ChildFramesStayInTheirFrames) {
 <iframe src="http://localhost:{PORT}/frame.html?to=mail"></iframe>
 <iframe src="http://localhost:{PORT}/frame.html?to=open"></iframe>)HTML"}},
         {"/frame.html", {200, "text/html", with_asset_host(FRAME_PAGE)}},
-        {"/next.html", {200, "text/html", "<script>parent.postMessage('next loaded', '*')</script>"}},
+        {"/next.html",
+         {200, "text/html", "<script>parent.postMessage('next loaded', '*')</script>"}},
     });
     desktop::run_app([port](platform::App& app) -> platform::Status {
       auto settings = desktop::window_settings("main", loopback(port, "/product.html"));
@@ -212,7 +218,8 @@ TEST(Navigation, ChildFramesStayInTheirFrames) {
         record("new-window " + target.href());
         return platform::NewWindowResponse::Deny;
       };
-      settings.on_page_load = [](platform::Window&, const url::Url& url, platform::PageLoadEvent event) {
+      settings.on_page_load = [](platform::Window&, const url::Url& url,
+                                 platform::PageLoadEvent event) {
         record(std::string(platform::page_load_event_name(event)) + " " + url.href());
         if (event != platform::PageLoadEvent::Finished || url.path() != "/product.html") return;
         desktop::after_ms(2500, [] {
@@ -220,8 +227,8 @@ TEST(Navigation, ChildFramesStayInTheirFrames) {
                         [](std::string state) {
                           record("state " + state);
                           auto* application = GTK_APPLICATION(g_application_get_default());
-                          record("windows " + std::to_string(
-                                                  g_list_length(gtk_application_get_windows(application))));
+                          record("windows " + std::to_string(g_list_length(
+                                                  gtk_application_get_windows(application))));
                           desktop::quit();
                         });
         });
@@ -254,15 +261,18 @@ TEST(Navigation, MainFrameLoadsWithoutAResponseReachTheHandler) {
         if (target.scheme() != "mailto") return true;
         // Refused, and judged again the second time; then the page sends
         // itself to the http asset address.
-        auto next = ++mails == 1 ? std::string("location.href = 'mailto:dispatch@example.com';")
-                                 : with_asset_host("location.href = 'http://{ASSET}/index.html?path=%2F';");
+        auto next = ++mails == 1
+                        ? std::string("location.href = 'mailto:dispatch@example.com';")
+                        : with_asset_host("location.href = 'http://{ASSET}/index.html?path=%2F';");
         desktop::after_ms(300, [next] { desktop::eval("main", next, [](std::string) {}); });
         return false;
       };
-      settings.on_page_load = [&app](platform::Window&, const url::Url& url, platform::PageLoadEvent event) {
+      settings.on_page_load = [&app](platform::Window&, const url::Url& url,
+                                     platform::PageLoadEvent event) {
         if (event != platform::PageLoadEvent::Finished) return;
         if (url.path() == "/page.html") {
-          desktop::eval("main", "location.href = 'mailto:dispatch@example.com';", [](std::string) {});
+          desktop::eval("main", "location.href = 'mailto:dispatch@example.com';",
+                        [](std::string) {});
         } else if (url.host() == "localhost") {
           desktop::eval("main", "return location.pathname + ' ' + document.body.innerText;",
                         [&app](std::string state) {
@@ -294,6 +304,7 @@ TEST(Navigation, MainFrameLoadsWithoutAResponseReachTheHandler) {
   auto state = desktop::lines_with(result.lines, "state ");
   ASSERT_EQ(state.size(), 1u);
   EXPECT_TRUE(state[0].starts_with(R"(state "/index.html )")) << state[0];
-  EXPECT_EQ(desktop::lines_with(result.lines, "other host "),
-            std::vector<std::string>{R"(other host "brisca-asset://elsewhere/index.html not found")"});
+  EXPECT_EQ(
+      desktop::lines_with(result.lines, "other host "),
+      std::vector<std::string>{R"(other host "brisca-asset://elsewhere/index.html not found")"});
 }

@@ -50,9 +50,10 @@ std::vector<pid_t> web_processes() {
 }
 
 struct RecordingSink final : platform::log::Sink {
-  void write(platform::log::Level level, std::string_view target, std::string_view message) override {
-    record("log " + std::string(platform::log::level_word(level)) + " " + std::string(target) + " " +
-           std::string(message));
+  void write(platform::log::Level level, std::string_view target,
+             std::string_view message) override {
+    record("log " + std::string(platform::log::level_word(level)) + " " + std::string(target) +
+           " " + std::string(message));
   }
 };
 
@@ -70,7 +71,8 @@ TEST(WebProcess, KilledProcessesReloadThePageThenTheOfflineScreenEndsTheLoop) {
       // A window that never recovers ends the case instead of hanging it.
       desktop::after_ms(20000, [] { desktop::quit(); });
       auto settings = desktop::window_settings("main", page);
-      settings.on_page_load = [](platform::Window&, const url::Url& url, platform::PageLoadEvent event) {
+      settings.on_page_load = [](platform::Window&, const url::Url& url,
+                                 platform::PageLoadEvent event) {
         if (event != platform::PageLoadEvent::Finished) return;
         record("loaded " + url.href());
         if (url.href().find("reason=offline") != std::string::npos) {
@@ -101,11 +103,14 @@ TEST(WebProcess, KilledProcessesReloadThePageThenTheOfflineScreenEndsTheLoop) {
   EXPECT_TRUE(loads[3].ends_with("/index.html?reason=offline")) << loads[3];
   EXPECT_EQ(desktop::lines_with(result.lines, "killing "),
             std::vector<std::string>(3, "killing 1"));
-  EXPECT_EQ(desktop::lines_with(result.lines, "shown "), std::vector<std::string>{R"(shown ["offline"])"});
+  EXPECT_EQ(desktop::lines_with(result.lines, "shown "),
+            std::vector<std::string>{R"(shown ["offline"])"});
 
-  auto warnings = desktop::lines_with(result.lines, "log WARN brisca_platform::gtk the web content process");
+  auto warnings =
+      desktop::lines_with(result.lines, "log WARN brisca_platform::gtk the web content process");
   ASSERT_EQ(warnings.size(), 3u) << testing::PrintToString(result.lines);
-  EXPECT_TRUE(warnings[0].find("of window main crashed; reloading http://127.0.0.1:") != std::string::npos)
+  EXPECT_TRUE(warnings[0].find("of window main crashed; reloading http://127.0.0.1:") !=
+              std::string::npos)
       << warnings[0];
   EXPECT_TRUE(warnings[1].find("reloading") != std::string::npos) << warnings[1];
   EXPECT_TRUE(warnings[2].ends_with("crashed, 3 times within a minute; showing the offline screen"))

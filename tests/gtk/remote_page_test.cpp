@@ -30,15 +30,16 @@ desktop::ChildResult invoke_on_pages(std::vector<std::string> (*addresses)(unsig
           settings.on_page_load = [pages, next, &app](platform::Window&, const url::Url& url,
                                                       platform::PageLoadEvent event) {
             if (event != platform::PageLoadEvent::Finished) return;
-            desktop::eval("main", INVOKE_INFO, [pages, next, &app, href = url.href()](std::string reply) {
-              record("reply " + href + " " + reply);
-              if (*next == pages.size()) {
-                desktop::quit();
-                return;
-              }
-              auto target = url::Url::parse(pages[(*next)++]);
-              (void)app.get_window("main")->webview().navigate(*target);
-            });
+            desktop::eval("main", INVOKE_INFO,
+                          [pages, next, &app, href = url.href()](std::string reply) {
+                            record("reply " + href + " " + reply);
+                            if (*next == pages.size()) {
+                              desktop::quit();
+                              return;
+                            }
+                            auto target = url::Url::parse(pages[(*next)++]);
+                            (void)app.get_window("main")->webview().navigate(*target);
+                          });
           };
           auto window = app.create_window(std::move(settings));
           if (!window) return platform::error(window.error());

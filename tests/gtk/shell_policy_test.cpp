@@ -57,7 +57,8 @@ return {search: location.search, shown: !!help && !help.hidden};
                   desktop::after_ms(1000, [] {
                     if (const char* folder = std::getenv("BRISCA_TEST_ARTIFACTS")) {
                       std::filesystem::create_directories(folder);
-                      auto shot = std::string("import -window root ") + folder + "/sign-in-help.png";
+                      auto shot =
+                          std::string("import -window root ") + folder + "/sign-in-help.png";
                       g_spawn_command_line_sync(shot.c_str(), nullptr, nullptr, nullptr, nullptr);
                     }
                     auto* application = GTK_APPLICATION(g_application_get_default());
@@ -99,8 +100,8 @@ TEST(ShellPolicy, HandsOffOnceInTwoSecondsAndShowsTheSignInHelp) {
   brisca::test::RecordingDesktop recorder({"http"});
   auto result = desktop::run_in_child([&recorder] {
     for (const auto& [name, value] : recorder.env()) ::setenv(name.c_str(), value->c_str(), 1);
-    server_port = desktop::start_server({{"/rates", {200, "text/html", "rates"}},
-                                         {"/second", {200, "text/html", "second"}}});
+    server_port = desktop::start_server(
+        {{"/rates", {200, "text/html", "rates"}}, {"/second", {200, "text/html", "second"}}});
     auto builder = platform::create_app_builder();
     builder->manage<brisca::navigation::ExternalOpenThrottle>();
     builder->manage<brisca::windows::PendingRoutes>();
@@ -126,9 +127,11 @@ TEST(ShellPolicy, HandsOffOnceInTwoSecondsAndShowsTheSignInHelp) {
   ASSERT_EQ(result.exit_code, 0) << result.errors;
   auto first = recorder.recorded(1);
   ASSERT_EQ(first.size(), 1u);
-  EXPECT_TRUE(first[0].starts_with("http://127.0.0.1:") && first[0].ends_with("/rates?lane=7")) << first[0];
-  EXPECT_EQ(desktop::lines_with(result.lines, "WARN "),
-            std::vector<std::string>{R"(WARN dropped a rapid external open for host Some("localhost"))"})
+  EXPECT_TRUE(first[0].starts_with("http://127.0.0.1:") && first[0].ends_with("/rates?lane=7"))
+      << first[0];
+  EXPECT_EQ(
+      desktop::lines_with(result.lines, "WARN "),
+      std::vector<std::string>{R"(WARN dropped a rapid external open for host Some("localhost"))"})
       << testing::PrintToString(result.lines);
   auto state = desktop::lines_with(result.lines, "state ");
   ASSERT_EQ(state.size(), 1u) << testing::PrintToString(result.lines);

@@ -57,10 +57,11 @@ json probe_start_page(const std::string& label) {
   auto result = desktop::run_in_child([label] {
     desktop::run_app(
         [label](platform::App& app) -> platform::Status {
-          auto settings = desktop::window_settings(label, "index.html?path=%2Fdashboard%2Fcarriers");
+          auto settings =
+              desktop::window_settings(label, "index.html?path=%2Fdashboard%2Fcarriers");
           settings.main_frame_init_scripts = {VIOLATION_RECORDER};
           settings.on_page_load = [label](platform::Window&, const url::Url& url,
-                                           platform::PageLoadEvent event) {
+                                          platform::PageLoadEvent event) {
             record(std::string(platform::page_load_event_name(event)) + " " + url.href());
             if (event != platform::PageLoadEvent::Finished) return;
             desktop::eval(label, START_PAGE_PROBE, [](std::string page) {
@@ -92,7 +93,9 @@ TEST(StartPage, LoadsOnTheAssetOriginUnderItsPolicy) {
   ASSERT_TRUE(page.is_object());
   EXPECT_EQ(page["origin"], "brisca-asset://localhost");
   EXPECT_EQ(page["href"], "brisca-asset://localhost/index.html?path=%2Fdashboard%2Fcarriers");
-  EXPECT_EQ(page["loads"], json::array({"Started brisca-asset://localhost/index.html?path=%2Fdashboard%2Fcarriers"}));
+  EXPECT_EQ(
+      page["loads"],
+      json::array({"Started brisca-asset://localhost/index.html?path=%2Fdashboard%2Fcarriers"}));
   EXPECT_EQ(page["secure"], true);
   EXPECT_EQ(page["title"], "Brisca Directory");
   EXPECT_EQ(page["logoWidth"], 175);
@@ -101,8 +104,9 @@ TEST(StartPage, LoadsOnTheAssetOriginUnderItsPolicy) {
   // The policy is enforced: an inline script is refused ...
   EXPECT_EQ(page["inlineRan"], false);
   ASSERT_TRUE(page["violations"].is_array()) << "the init script did not run";
-  EXPECT_TRUE(std::any_of(page["violations"].begin(), page["violations"].end(),
-                          [](const json& v) { return v.get<std::string>().starts_with("script-src"); }));
+  EXPECT_TRUE(std::any_of(page["violations"].begin(), page["violations"].end(), [](const json& v) {
+    return v.get<std::string>().starts_with("script-src");
+  }));
   // ... while the probe to the product origin is not.
   for (const auto& violation : page["violations"]) {
     EXPECT_FALSE(violation.get<std::string>().starts_with("connect-src")) << violation;

@@ -40,7 +40,8 @@ context::ShellContext context_granting_loopback() {
   return context;
 }
 
-std::vector<std::string> lines_with(const std::vector<std::string>& lines, std::string_view prefix) {
+std::vector<std::string> lines_with(const std::vector<std::string>& lines,
+                                    std::string_view prefix) {
   std::vector<std::string> found;
   std::copy_if(lines.begin(), lines.end(), std::back_inserter(found),
                [&](const std::string& line) { return line.starts_with(prefix); });

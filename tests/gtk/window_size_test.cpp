@@ -14,7 +14,8 @@ using desktop::record;
 void report_once_allocated() {
   desktop::after_ms(100, [] {
     GtkWidget* view = GTK_WIDGET(desktop::web_view("main"));
-    if (!gtk_widget_get_mapped(view) || gtk_widget_get_height(view) == 0) return report_once_allocated();
+    if (!gtk_widget_get_mapped(view) || gtk_widget_get_height(view) == 0)
+      return report_once_allocated();
     GtkWidget* window = GTK_WIDGET(gtk_widget_get_root(view));
     record("view " + std::to_string(gtk_widget_get_width(view)) + "x" +
            std::to_string(gtk_widget_get_height(view)));
@@ -33,7 +34,8 @@ TEST(WindowSize, TheWebViewGetsTheInnerSizeBelowTheMenuBar) {
       auto settings = desktop::window_settings("main", "about:blank");
       settings.inner_size = {1280, 860};
       settings.min_inner_size = platform::LogicalSize{390, 640};
-      settings.on_page_load = [](platform::Window&, const url::Url&, platform::PageLoadEvent event) {
+      settings.on_page_load = [](platform::Window&, const url::Url&,
+                                 platform::PageLoadEvent event) {
         if (event != platform::PageLoadEvent::Finished) return;
         report_once_allocated();
       };

@@ -20,9 +20,7 @@ namespace {
 
 using desktop::record;
 
-std::string outcome(const platform::Status& status) {
-  return status ? "ok" : "error";
-}
+std::string outcome(const platform::Status& status) { return status ? "ok" : "error"; }
 
 TEST(Window, LookupAndOperationsBeforeAndAfterClosing) {
   auto result = desktop::run_in_child([] {
@@ -35,7 +33,8 @@ TEST(Window, LookupAndOperationsBeforeAndAfterClosing) {
         if (event != platform::PageLoadEvent::Finished) return;
         record("loaded " + url.href());
         if (*done) return;
-        record(std::string("found ") + (app.get_window("main").get() == &window ? "same" : "other"));
+        record(std::string("found ") +
+               (app.get_window("main").get() == &window ? "same" : "other"));
         record(std::string("case ") + (app.get_window("Main") ? "found" : "none"));
         record("unminimize " + outcome(window.unminimize()));
         record("show " + outcome(window.show()));
@@ -70,10 +69,10 @@ TEST(Window, LookupAndOperationsBeforeAndAfterClosing) {
   EXPECT_EQ(desktop::lines_with(result.lines, "loaded "),
             (std::vector<std::string>{"loaded brisca-asset://localhost/index.html?path=%2Fa",
                                       "loaded brisca-asset://localhost/index.html?path=%2Fb"}));
-  for (const auto* line : {"found same", "case none", "unminimize ok", "show ok", "focus ok",
-                           "twice a window with the label `main` already exists",
-                           "worker navigate ok", "after close none", "closed show error",
-                           "closed navigate error"}) {
+  for (const auto* line :
+       {"found same", "case none", "unminimize ok", "show ok", "focus ok",
+        "twice a window with the label `main` already exists", "worker navigate ok",
+        "after close none", "closed show error", "closed navigate error"}) {
     EXPECT_NE(std::find(result.lines.begin(), result.lines.end(), line), result.lines.end())
         << line << " in " << testing::PrintToString(result.lines);
   }
@@ -93,7 +92,8 @@ platform::CommandHandler keeping_handler(std::shared_ptr<KeptCalls> kept) {
 }
 
 // Waits on the event loop until the handler holds the calls, then runs next.
-void when_kept(std::shared_ptr<KeptCalls> kept, std::vector<int> calls, std::function<void()> next) {
+void when_kept(std::shared_ptr<KeptCalls> kept, std::vector<int> calls,
+               std::function<void()> next) {
   bool all = std::all_of(calls.begin(), calls.end(), [&](int n) { return kept->contains(n); });
   if (all) return next();
   desktop::after_ms(50, [kept, calls = std::move(calls), next = std::move(next)] {
@@ -112,7 +112,8 @@ TEST(Window, AnAnswerFromAWorkerReachesThePageAndAnswersAfterClosingAreDropped) 
                                                         platform::PageLoadEvent event) {
             if (event != platform::PageLoadEvent::Finished || *started) return;
             *started = true;
-            desktop::eval("main", "return await window.__BRISCA_IPC__.invoke('native_info', {n: 1});",
+            desktop::eval("main",
+                          "return await window.__BRISCA_IPC__.invoke('native_info', {n: 1});",
                           [](std::string value) { record("page got " + value); });
             when_kept(kept, {1}, [&app, kept] {
               app.spawn([answer = kept->at(1)] { answer->resolve(R"({"from":"worker"})"); });
@@ -126,7 +127,8 @@ TEST(Window, AnAnswerFromAWorkerReachesThePageAndAnswersAfterClosingAreDropped) 
               when_kept(kept, {2, 3}, [&app, kept] {
                 // The loop outlives its last window so that the answers run.
                 g_application_hold(g_application_get_default());
-                auto* windows = gtk_application_get_windows(GTK_APPLICATION(g_application_get_default()));
+                auto* windows =
+                    gtk_application_get_windows(GTK_APPLICATION(g_application_get_default()));
                 gtk_window_destroy(GTK_WINDOW(windows->data));
                 kept->at(2)->resolve(R"({"from":"loop"})");
                 app.spawn([answer = kept->at(3)] { answer->reject("from a worker"); });

@@ -40,8 +40,7 @@ const std::string LONG_NAME(MAX_COMMAND_NAME_BYTES + 1, 'c');
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedRequest,
     testing::Values(
-        Refused{"Empty", "", json()},
-        Refused{"NotJson", "{id:1}", json()},
+        Refused{"Empty", "", json()}, Refused{"NotJson", "{id:1}", json()},
         Refused{"TrailingText", R"({"id":1,"cmd":"a"} x)", json(1)},
         Refused{"Array", R"([{"id":1,"cmd":"a"}])", json()},
         Refused{"String", R"("native_info")", json()},
@@ -59,19 +58,23 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"IdDepthBomb", R"({"id":)" + nested(50000) + R"(,"cmd":"a"})", json()},
         Refused{"ArgsDepthBomb", R"({"id":3,"cmd":"a","args":)" + nested(50000) + "}", json(3)},
         Refused{"ObjectDepthBomb",
-                R"({"id":3,"cmd":"a","args":)" + [] {
-                  std::string text;
-                  for (int i = 0; i < 30000; ++i) text += R"({"a":)";
-                  return text + "1" + std::string(30000, '}');
-                }() + "}",
+                R"({"id":3,"cmd":"a","args":)" +
+                    [] {
+                      std::string text;
+                      for (int i = 0; i < 30000; ++i) text += R"({"a":)";
+                      return text + "1" + std::string(30000, '}');
+                    }() +
+                    "}",
                 json(3)},
-        Refused{"UnknownMemberDepthBomb", R"({"id":3,"cmd":"a","x":)" + nested(50000) + "}", json(3)},
+        Refused{"UnknownMemberDepthBomb", R"({"id":3,"cmd":"a","x":)" + nested(50000) + "}",
+                json(3)},
         Refused{"UnclosedBomb", R"({"id":3,"cmd":"a","args":)" + std::string(100000, '['), json(3)},
         Refused{"JustOverTheDepthLimit",
                 R"({"id":3,"cmd":"a","args":)" + nested(MAX_COMMAND_REQUEST_DEPTH) + "}", json(3)},
-        Refused{"OverTheSizeCap",
-                R"({"id":3,"cmd":"a","args":")" + std::string(MAX_COMMAND_REQUEST_BYTES, 'x') + "\"}",
-                json()},
+        Refused{
+            "OverTheSizeCap",
+            R"({"id":3,"cmd":"a","args":")" + std::string(MAX_COMMAND_REQUEST_BYTES, 'x') + "\"}",
+            json()},
         Refused{"InvalidUtf8", "{\"id\":3,\"cmd\":\"a\",\"args\":\"\xff\xfe\"}", json(3)},
         Refused{"LoneSurrogate", R"({"id":3,"cmd":"a","args":"\ud800"})", json(3)},
         Refused{"BytesNotAString", R"({"id":3,"cmd":"a","bytes":[1,2]})", json(3)},
@@ -90,8 +93,8 @@ TEST(CommandRequest, DecodesTheHeaderAndReadsTheBodyOnRequest) {
   const std::string deepest_args = nested(MAX_COMMAND_REQUEST_DEPTH - 1, "1");
   const Case cases[] = {
       {R"({"id":1,"cmd":"native_info"})", json(1), "native_info", json::object()},
-      {R"({"cmd":"native_info","args":{"a":[1,{"b":null}]},"id":"x-1"})", json("x-1"), "native_info",
-       json::parse(R"({"a":[1,{"b":null}]})")},
+      {R"({"cmd":"native_info","args":{"a":[1,{"b":null}]},"id":"x-1"})", json("x-1"),
+       "native_info", json::parse(R"({"a":[1,{"b":null}]})")},
       {R"({"id":-2.5,"cmd":"n","args":"text"})", json(-2.5), "n", json("text")},
       {R"({"id":18446744073709551615,"cmd":"n","args":null})", json(18446744073709551615ull), "n",
        json()},
@@ -101,7 +104,8 @@ TEST(CommandRequest, DecodesTheHeaderAndReadsTheBodyOnRequest) {
        json::parse(deepest_args)},
       {R"({"id":1,"cmd":"bytes","bytes":"AAEC/w=="})", json(1), "bytes",
        std::vector<std::uint8_t>{0, 1, 2, 255}},
-      {R"({"id":1,"cmd":"bytes","bytes":"aGk="})", json(1), "bytes", std::vector<std::uint8_t>{'h', 'i'}},
+      {R"({"id":1,"cmd":"bytes","bytes":"aGk="})", json(1), "bytes",
+       std::vector<std::uint8_t>{'h', 'i'}},
       {R"({"id":1,"cmd":"bytes","bytes":""})", json(1), "bytes", std::vector<std::uint8_t>{}},
   };
   for (const auto& c : cases) {
@@ -154,10 +158,11 @@ class DispatchTest : public testing::Test {
     url::UrlPatternInit init;
     init.protocol = "https";
     init.hostname = "a.test";
-    context::AccessEntry entry{context::RemotePage{"https://a.test/*", *url::UrlPattern::parse(init)},
-                               {*url::LabelPattern::compile("main")},
-                               {},
-                               std::nullopt};
+    context::AccessEntry entry{
+        context::RemotePage{"https://a.test/*", *url::UrlPattern::parse(init)},
+        {*url::LabelPattern::compile("main")},
+        {},
+        std::nullopt};
     access.allowed_commands["n"].push_back(std::move(entry));
     access.app_manifest_present = true;
   }

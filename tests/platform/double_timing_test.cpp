@@ -27,9 +27,8 @@ class DoubleTiming : public ::testing::Test {
   void SetUp() override { reset_environment(); }
 
   TestApp& app(CommandHandler handler = {}) {
-    app_ = std::make_unique<TestApp>(
-        StateRegistry{}, std::move(handler), SetupHook{},
-        context::application_context(context::embedded_start_page()));
+    app_ = std::make_unique<TestApp>(StateRegistry{}, std::move(handler), SetupHook{},
+                                     context::application_context(context::embedded_start_page()));
     auto window = app_->create_window(settings("main"));
     if (!window) ADD_FAILURE() << window.error();
     app_->clear_effects();
@@ -50,7 +49,9 @@ TEST_F(DoubleTiming, WindowOperationsFromATaskHappenOnTheLoopsNextTurn) {
       {"show", [](Window& w) { return w.show(); }, "show main"},
       {"focus", [](Window& w) { return w.set_focus(); }, "focus main"},
       {"navigate",
-       [](Window& w) { return w.webview().navigate(*url::Url::parse("http://brisca.localhost/b")); },
+       [](Window& w) {
+         return w.webview().navigate(*url::Url::parse("http://brisca.localhost/b"));
+       },
        "navigate main http://brisca.localhost/b"},
   };
   for (const auto& c : cases) {

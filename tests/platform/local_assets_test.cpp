@@ -16,7 +16,8 @@ using ::testing::Pair;
 class LocalAssetsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    context_ = new context::ShellContext(context::application_context(context::embedded_start_page()));
+    context_ =
+        new context::ShellContext(context::application_context(context::embedded_start_page()));
   }
   static void TearDownTestSuite() { delete context_; }
   static inline context::ShellContext* context_ = nullptr;
@@ -24,8 +25,8 @@ class LocalAssetsTest : public ::testing::Test {
 
 TEST_F(LocalAssetsTest, ServesEachFileWithItsContentType) {
   const std::pair<const char*, const char*> files[] = {
-      {"/boot.js", "text/javascript"},   {"/boot.css", "text/css"},
-      {"/logo-white.svg", "image/svg+xml"}, {"/interchange.webp", "image/webp"},
+      {"/boot.js", "text/javascript"},       {"/boot.css", "text/css"},
+      {"/logo-white.svg", "image/svg+xml"},  {"/interchange.webp", "image/webp"},
       {"/boot.test.mjs", "text/javascript"},
   };
   for (auto [path, type] : files) {
@@ -42,9 +43,8 @@ TEST_F(LocalAssetsTest, PagesCarryThePolicyAndTheQueryNamesNoFile) {
   EXPECT_EQ(response.status, 200);
   ASSERT_EQ(response.headers.size(), 2u);
   EXPECT_THAT(response.headers[0], Pair("Content-Type", HasSubstr("text/html")));
-  EXPECT_EQ(response.headers[1],
-            std::make_pair(std::string("Content-Security-Policy"),
-                           context::policy_header(*context_, "/index.html")));
+  EXPECT_EQ(response.headers[1], std::make_pair(std::string("Content-Security-Policy"),
+                                                context::policy_header(*context_, "/index.html")));
   EXPECT_THAT(response.headers[1].second,
               HasSubstr("connect-src 'self' " + std::string(brisca::build::SHELL_ORIGIN)));
 }

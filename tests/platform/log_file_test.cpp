@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 
 #include "platform/log_file.h"
 
@@ -30,8 +30,10 @@ TEST(LogLine, HasDateTimeTargetLevelAndMessage) {
     ::unsetenv("TZ");
   }
   ::tzset();
-  const std::pair<Level, const char*> words[] = {{Level::Error, "ERROR"}, {Level::Warn, "WARN"},
-                                                 {Level::Info, "INFO"},   {Level::Debug, "DEBUG"},
+  const std::pair<Level, const char*> words[] = {{Level::Error, "ERROR"},
+                                                 {Level::Warn, "WARN"},
+                                                 {Level::Info, "INFO"},
+                                                 {Level::Debug, "DEBUG"},
                                                  {Level::Trace, "TRACE"}};
   for (auto [level, word] : words) EXPECT_EQ(level_word(level), word);
 }
@@ -61,10 +63,10 @@ TEST_F(LogFileTest, SizeRuleDeletesAndBeginsAnewOnlyPastTheLimit) {
     std::size_t record;
     bool begun_anew;
   } cases[] = {
-      {0, 10, false},          // creates the folder and the file
-      {39990, 10, false},      // exactly 40000 bytes fits
-      {39990, 11, true},       // one byte past
-      {0, 50000, false},       // an empty file takes any record
+      {0, 10, false},      // creates the folder and the file
+      {39990, 10, false},  // exactly 40000 bytes fits
+      {39990, 11, true},   // one byte past
+      {0, 50000, false},   // an empty file takes any record
       {100, 50000, true},
   };
   for (const auto& c : cases) {

@@ -58,9 +58,13 @@ TEST(StateRegistry, HoldsOneValuePerType) {
 
 class NamedPlugin final : public Plugin {
  public:
-  NamedPlugin(std::string name, std::vector<std::string>& started) : name_(std::move(name)), started_(started) {}
+  NamedPlugin(std::string name, std::vector<std::string>& started)
+      : name_(std::move(name)), started_(started) {}
   std::string_view name() const override { return name_; }
-  Status start(App&) override { started_.push_back(name_); return {}; }
+  Status start(App&) override {
+    started_.push_back(name_);
+    return {};
+  }
   std::string name_;
   std::vector<std::string>& started_;
 };
@@ -104,7 +108,8 @@ TEST(Thread, ImpossibleStackIsAnOsError) {
 
 TEST(Fatal, WritesTheMessageAndEndsAtOnce) {
   EXPECT_DEATH(fatal("shell origin is a valid URL"), "^shell origin is a valid URL\n$");
-  EXPECT_DEATH(fail_setup("boom"), "^Failed to setup app: error encountered during setup hook: boom\n$");
+  EXPECT_DEATH(fail_setup("boom"),
+               "^Failed to setup app: error encountered during setup hook: boom\n$");
 }
 
 TEST(DataDir, FollowsXdgDataHome) {

@@ -16,7 +16,8 @@ using ::testing::HasSubstr;
 
 std::size_t count(std::string_view text, std::string_view pattern) {
   std::size_t n = 0;
-  for (auto at = text.find(pattern); at != std::string_view::npos; at = text.find(pattern, at + 1)) ++n;
+  for (auto at = text.find(pattern); at != std::string_view::npos; at = text.find(pattern, at + 1))
+    ++n;
   return n;
 }
 
@@ -31,14 +32,16 @@ TEST(BridgeScript, IsAsciiWithCrLfLineEndsAndEachPlaceholderOnceAsAStringLiteral
   EXPECT_EQ(count(BRIDGE_SCRIPT, "__BRISCA_PLATFORM__"), 1u);
   EXPECT_EQ(ORIGIN_PLACEHOLDER.size(), 19u);
   EXPECT_EQ(PLATFORM_PLACEHOLDER.size(), 21u);
-  EXPECT_THAT(std::string(BRIDGE_SCRIPT), HasSubstr("\r\n;\r\n(function installBriscaNativeBridge("));
+  EXPECT_THAT(std::string(BRIDGE_SCRIPT),
+              HasSubstr("\r\n;\r\n(function installBriscaNativeBridge("));
 }
 
 TEST(BridgeScript, NamesTheShellKindAndThePageCommandObjectOfThisShell) {
   EXPECT_THAT(std::string(BRIDGE_SCRIPT),
               HasSubstr("var SHELL_KIND = " + json_string(SHELL_KIND) + ";\r\n"));
-  EXPECT_THAT(std::string(BRIDGE_SCRIPT),
-              HasSubstr("var COMMAND_OBJECT = " + json_string(platform::PAGE_COMMAND_OBJECT) + ";\r\n"));
+  EXPECT_THAT(
+      std::string(BRIDGE_SCRIPT),
+      HasSubstr("var COMMAND_OBJECT = " + json_string(platform::PAGE_COMMAND_OBJECT) + ";\r\n"));
 }
 
 TEST(BridgeScript, AssemblyFillsTheOriginAndPlatformAsStringLiterals) {
@@ -75,7 +78,8 @@ TEST(JsonString, WritesTheJsonWritersEscapes) {
       {"\b\t\n\f\r", R"("\b\t\n\f\r")"},
       {std::string("\x00\x01\x1f", 3), R"("\u0000\u0001\u001f")"},
       {"\x7f", "\"\x7f\""},
-      {"caf\xc3\xa9 \xe2\x80\xa6 \xf0\x9f\x9a\x9a", "\"caf\xc3\xa9 \xe2\x80\xa6 \xf0\x9f\x9a\x9a\""},
+      {"caf\xc3\xa9 \xe2\x80\xa6 \xf0\x9f\x9a\x9a",
+       "\"caf\xc3\xa9 \xe2\x80\xa6 \xf0\x9f\x9a\x9a\""},
       {"\xe2\x80\xa8", "\"\xe2\x80\xa8\""},
       {"</script>", R"("</script>")"},
   };

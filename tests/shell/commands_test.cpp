@@ -13,9 +13,9 @@
 namespace brisca {
 namespace {
 
+using nlohmann::json;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using nlohmann::json;
 
 const std::string PRODUCT = std::string(build::SHELL_ORIGIN) + "/dashboard/carriers";
 const std::string SHOWN = R"({"shown":true,"reason":null})";
@@ -43,7 +43,8 @@ class NativeCommandTest : public testing::ShellTest {
 };
 
 TEST_F(NativeCommandTest, InfoAnswersTheSameFourMembersWhateverTheArguments) {
-  const std::string expected = R"({"shell":"gtk","bridgeVersion":1,"appVersion":"0.1.2","platform":"windows"})";
+  const std::string expected =
+      R"({"shell":"gtk","bridgeVersion":1,"appVersion":"0.1.2","platform":"windows"})";
   for (const auto& args : {json::object(), json{{"x", 1}}, json::array({1, 2}), json(nullptr)}) {
     auto outcome = app().invoke("main", PRODUCT, "native_info", args);
     EXPECT_TRUE(outcome.resolved);
@@ -72,7 +73,8 @@ TEST_F(NativeCommandTest, NotifyShowsTheTrimmedTextsAndAnswersShown) {
     json request;
     const char* shown;
   } cases[] = {
-      {{{"title", "  Load ready \t"}, {"body", "\n Carrier 12 accepted \u3000"}}, "Load ready|Carrier 12 accepted"},
+      {{{"title", "  Load ready \t"}, {"body", "\n Carrier 12 accepted \u3000"}},
+       "Load ready|Carrier 12 accepted"},
       {{{"title", "T"}}, "T"},
       {{{"title", "T"}, {"body", nullptr}}, "T"},
       {{{"title", "T"}, {"body", ""}}, "T"},
@@ -101,13 +103,20 @@ TEST_F(NativeCommandTest, NotifyFailuresAreJsonStringsAndUseNoSlot) {
       {{{"request", {{"title", " \t "}}}}, "title is required"},
       {{{"request", {{"title", std::string(130, ' ')}, {"body", "a\tb"}}}}, "title is required"},
       {{{"request", {{"title", long_title}}}}, "title must be at most 120 characters"},
-      {{{"request", {{"title", long_title + "\t"+ long_title}}}}, "title must be at most 120 characters"},
-      {{{"request", {{"title", "a\tb"}, {"body", "c\td"}}}}, "title must not contain control characters"},
-      {{{"request", {{"title", "T"}, {"body", std::string(401, 'b')}}}}, "body must be at most 400 characters"},
-      {{{"request", {{"title", "T"}, {"body", "a\rb"}}}}, "body must not contain control characters"},
+      {{{"request", {{"title", long_title + "\t" + long_title}}}},
+       "title must be at most 120 characters"},
+      {{{"request", {{"title", "a\tb"}, {"body", "c\td"}}}},
+       "title must not contain control characters"},
+      {{{"request", {{"title", "T"}, {"body", std::string(401, 'b')}}}},
+       "body must be at most 400 characters"},
+      {{{"request", {{"title", "T"}, {"body", "a\rb"}}}},
+       "body must not contain control characters"},
       {{{"request", {{"title", "T"}, {"icon", "x"}}}},
-       "invalid args `request` for command `native_notify`: unknown field `icon`, expected `title` or `body`"},
-      {json::object(), "invalid args `request` for command `native_notify`: command native_notify missing required key request"},
+       "invalid args `request` for command `native_notify`: unknown field `icon`, expected `title` "
+       "or `body`"},
+      {json::object(),
+       "invalid args `request` for command `native_notify`: command native_notify missing required "
+       "key request"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -128,7 +137,8 @@ TEST_F(NativeCommandTest, ASixthNotificationWithinSixtySecondsIsRateLimited) {
   auto refused = notify({{"title", "sixth"}});
   EXPECT_TRUE(refused.resolved);
   EXPECT_EQ(refused.value, LIMITED);
-  app().set_clock(platform::testing::environment().start_time + platform::Duration{59, 900'000'000});
+  app().set_clock(platform::testing::environment().start_time +
+                  platform::Duration{59, 900'000'000});
   EXPECT_EQ(notify({{"title", "at 59.9 s"}}).value, LIMITED);
   app().set_clock(platform::testing::environment().start_time + platform::Duration{60, 0});
   EXPECT_EQ(notify({{"title", "at 60 s"}}).value, SHOWN);
@@ -165,7 +175,8 @@ TEST_F(NativeCommandTest, BothCommandsReachTheHandlerOnlyFromTheTwoWindowsOnGran
       auto outcome = app().invoke(c.window, c.page, command, json{{"request", {{"title", "T"}}}});
       EXPECT_EQ(outcome.resolved, c.admitted) << outcome.value;
       if (!c.admitted) {
-        EXPECT_EQ(outcome.value, json(std::string("Command ") + command + " not allowed by ACL").dump());
+        EXPECT_EQ(outcome.value,
+                  json(std::string("Command ") + command + " not allowed by ACL").dump());
       }
     }
   }

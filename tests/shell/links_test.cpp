@@ -43,22 +43,34 @@ TEST_P(AcceptedDirectoryLink, GivesItsRouteAndWindow) {
 INSTANTIATE_TEST_SUITE_P(
     Shapes, AcceptedDirectoryLink,
     ::testing::Values(
-        AcceptedLink{"brisca://freight-scout", "/dashboard/carriers?view=find", ShellWindow::Directory},
-        AcceptedLink{"brisca://freight-scout/", "/dashboard/carriers?view=find", ShellWindow::Directory},
-        AcceptedLink{"brisca://freight-scout/directory", "/dashboard/carriers?view=find", ShellWindow::Directory},
-        AcceptedLink{"brisca://freight-scout//directory//", "/dashboard/carriers?view=find", ShellWindow::Directory},
-        AcceptedLink{"BRISCA://freight-scout/directory", "/dashboard/carriers?view=find", ShellWindow::Directory},
+        AcceptedLink{"brisca://freight-scout", "/dashboard/carriers?view=find",
+                     ShellWindow::Directory},
+        AcceptedLink{"brisca://freight-scout/", "/dashboard/carriers?view=find",
+                     ShellWindow::Directory},
+        AcceptedLink{"brisca://freight-scout/directory", "/dashboard/carriers?view=find",
+                     ShellWindow::Directory},
+        AcceptedLink{"brisca://freight-scout//directory//", "/dashboard/carriers?view=find",
+                     ShellWindow::Directory},
+        AcceptedLink{"BRISCA://freight-scout/directory", "/dashboard/carriers?view=find",
+                     ShellWindow::Directory},
         AcceptedLink{"brisca://freight-scout/dashboard", "/dashboard", ShellWindow::Dashboard},
         AcceptedLink{"brisca://freight-scout//dashboard//", "/dashboard", ShellWindow::Dashboard},
-        AcceptedLink{"brisca://freight-scout/carriers/00123", CARRIER_123.c_str(), ShellWindow::Directory},
-        AcceptedLink{"brisca://freight-scout/carriers/123/", CARRIER_123.c_str(), ShellWindow::Directory},
-        AcceptedLink{"brisca://freight-scout/carriers/99999999",
-                     "/dashboard?next=carrier&returnUrl=%2Fdirectory%2Ftrucking-companies%2Fcarrier-usdot-99999999",
+        AcceptedLink{"brisca://freight-scout/carriers/00123", CARRIER_123.c_str(),
                      ShellWindow::Directory},
-        AcceptedLink{"brisca://freight-scout/dashboard/carriers/42", "/dashboard/carriers/42", ShellWindow::Dashboard},
-        AcceptedLink{"brisca://freight-scout/dashboard/carriers/007", "/dashboard/carriers/7", ShellWindow::Dashboard},
-        AcceptedLink{"brisca://ann:secret@freight-scout:8080/dashboard", "/dashboard", ShellWindow::Dashboard},
-        AcceptedLink{"brisca://ann@freight-scout/carriers/123", CARRIER_123.c_str(), ShellWindow::Directory}));
+        AcceptedLink{"brisca://freight-scout/carriers/123/", CARRIER_123.c_str(),
+                     ShellWindow::Directory},
+        AcceptedLink{"brisca://freight-scout/carriers/99999999",
+                     "/dashboard?next=carrier&returnUrl=%2Fdirectory%2Ftrucking-companies%"
+                     "2Fcarrier-usdot-99999999",
+                     ShellWindow::Directory},
+        AcceptedLink{"brisca://freight-scout/dashboard/carriers/42", "/dashboard/carriers/42",
+                     ShellWindow::Dashboard},
+        AcceptedLink{"brisca://freight-scout/dashboard/carriers/007", "/dashboard/carriers/7",
+                     ShellWindow::Dashboard},
+        AcceptedLink{"brisca://ann:secret@freight-scout:8080/dashboard", "/dashboard",
+                     ShellWindow::Dashboard},
+        AcceptedLink{"brisca://ann@freight-scout/carriers/123", CARRIER_123.c_str(),
+                     ShellWindow::Directory}));
 
 struct RefusedLink {
   std::string link;
@@ -85,14 +97,21 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedLink{"brisca://FREIGHT-SCOUT/directory", "not a Brisca Directory link"},
         RefusedLink{"brisca://freight-scout.evil/directory", "not a Brisca Directory link"},
         RefusedLink{"brisca://load/ABC", "not a Brisca Directory link"},
-        RefusedLink{"brisca://freight-scout/directory?", "deep link must not carry a query or fragment"},
-        RefusedLink{"brisca://freight-scout/directory#", "deep link must not carry a query or fragment"},
-        RefusedLink{"brisca://freight-scout/directory?x=1#y", "deep link must not carry a query or fragment"},
-        RefusedLink{"brisca://freight-scout/./directory?q", "deep link must not carry a query or fragment"},
+        RefusedLink{"brisca://freight-scout/directory?",
+                    "deep link must not carry a query or fragment"},
+        RefusedLink{"brisca://freight-scout/directory#",
+                    "deep link must not carry a query or fragment"},
+        RefusedLink{"brisca://freight-scout/directory?x=1#y",
+                    "deep link must not carry a query or fragment"},
+        RefusedLink{"brisca://freight-scout/./directory?q",
+                    "deep link must not carry a query or fragment"},
         RefusedLink{"brisca://freight-scout/.hidden", "deep link must not contain dot segments"},
-        RefusedLink{"brisca://freight-scout/dashboard/.", "deep link must not contain dot segments"},
-        RefusedLink{"brisca://freight-scout/%2E%2E/dashboard", "deep link must not contain dot segments"},
-        RefusedLink{"brisca://freight-scout/carriers/1%2e2", "deep link must not contain dot segments"},
+        RefusedLink{"brisca://freight-scout/dashboard/.",
+                    "deep link must not contain dot segments"},
+        RefusedLink{"brisca://freight-scout/%2E%2E/dashboard",
+                    "deep link must not contain dot segments"},
+        RefusedLink{"brisca://freight-scout/carriers/1%2e2",
+                    "deep link must not contain dot segments"},
         RefusedLink{"brisca://freight-scout/Dashboard", "unsupported deep link"},
         RefusedLink{"brisca://freight-scout/DIRECTORY", "unsupported deep link"},
         RefusedLink{"brisca://freight-scout/directory/extra", "unsupported deep link"},
@@ -102,10 +121,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedLink{"brisca://freight-scout/dashboard/carriers/1/2", "unsupported deep link"},
         RefusedLink{"brisca://freight-scout/%64ashboard", "unsupported deep link"},
         RefusedLink{"brisca://freight-scout/carriers/0", "USDOT number must be positive"},
-        RefusedLink{"brisca://freight-scout/dashboard/carriers/00000000", "USDOT number must be positive"},
-        RefusedLink{"brisca://freight-scout/carriers/123456789", "USDOT number must be 1 to 8 digits"},
+        RefusedLink{"brisca://freight-scout/dashboard/carriers/00000000",
+                    "USDOT number must be positive"},
+        RefusedLink{"brisca://freight-scout/carriers/123456789",
+                    "USDOT number must be 1 to 8 digits"},
         RefusedLink{"brisca://freight-scout/carriers/%31", "USDOT number must be 1 to 8 digits"},
-        RefusedLink{"brisca://freight-scout/dashboard/carriers/+12", "USDOT number must be 1 to 8 digits"},
+        RefusedLink{"brisca://freight-scout/dashboard/carriers/+12",
+                    "USDOT number must be 1 to 8 digits"},
         RefusedLink{"brisca://freight-scout/carriers/" + std::string(100000, '9'),
                     "USDOT number must be 1 to 8 digits"}));
 
@@ -115,7 +137,8 @@ TEST(UsdotNumber, AcceptsOneToEightDigitsAboveZero) {
     std::optional<std::uint64_t> value;
     const char* message;
   } cases[] = {
-      {"1", 1, ""},          {"007", 7, ""},
+      {"1", 1, ""},
+      {"007", 7, ""},
       {"99999999", 99999999, ""},
       {"0", {}, "USDOT number must be positive"},
       {"00000000", {}, "USDOT number must be positive"},
@@ -218,7 +241,8 @@ TEST_P(TmsLinkTest, ForwardsTheResolvedUrlOrWarns) {
   } else {
     EXPECT_THAT(app.effects(), IsEmpty());
     EXPECT_THAT(log.lines(), ElementsAre(WARN + "ignored a deep link: " + outcome));
-    EXPECT_FALSE(app.state<navigation::ExternalOpenThrottle>().last_open) << "the throttle is not consulted";
+    EXPECT_FALSE(app.state<navigation::ExternalOpenThrottle>().last_open)
+        << "the throttle is not consulted";
   }
 }
 
@@ -248,12 +272,14 @@ INSTANTIATE_TEST_SUITE_P(
         TmsCase{"brisca://open?path=//elsewhere.example", "TMS path must be one same-origin path"},
         TmsCase{"brisca://open?path=/a://b", "TMS path must be one same-origin path"},
         TmsCase{"brisca://open?path=/a%5Cb", "TMS path must be one same-origin path"},
-        TmsCase{"brisca://open?path=/%5C%5Celsewhere.example", "TMS path must be one same-origin path"},
+        TmsCase{"brisca://open?path=/%5C%5Celsewhere.example",
+                "TMS path must be one same-origin path"},
         TmsCase{"brisca://open?path=/a%0Ab", "TMS path must be one same-origin path"},
         TmsCase{"brisca://open?path=/a%09b", "TMS path must be one same-origin path"},
         TmsCase{"brisca://open?path=/a%7Fb", "TMS path must be one same-origin path"},
         TmsCase{"brisca://open?path=/a%C2%85b", "TMS path must be one same-origin path"},
-        TmsCase{"brisca://open?path=https://elsewhere.example", "TMS path must be one same-origin path"},
+        TmsCase{"brisca://open?path=https://elsewhere.example",
+                "TMS path must be one same-origin path"},
         TmsCase{"brisca://LOAD/ABC", "not a TMS link"},
         TmsCase{"brisca://Open?path=/", "not a TMS link"},
         TmsCase{"brisca:load/ABC", "not a TMS link"},
@@ -266,7 +292,8 @@ TEST_F(TmsLinkTest, TheOpenersFailureIsAWarningAndTheAdmissionStays) {
   env().opener_error = "no handler for https";
   platform::testing::LogCapture log;
   forward_tms_link(app, "brisca://load/A");
-  EXPECT_THAT(log.lines(), ElementsAre(WARN + "could not forward a TMS link: no handler for https"));
+  EXPECT_THAT(log.lines(),
+              ElementsAre(WARN + "could not forward a TMS link: no handler for https"));
   EXPECT_TRUE(app.state<navigation::ExternalOpenThrottle>().last_open);
 }
 
@@ -285,10 +312,11 @@ TEST_F(TmsLinkTest, SharesTheThrottleWithEveryOtherHandOff) {
   app.advance_clock(platform::Duration::from_millis(500));
   // A second launch's link, 0.5 s after the forwarded one.
   app.second_launch({"/usr/bin/brisca-directory", "brisca://load/C"}, "/");
-  EXPECT_FALSE(throttle.allow(app.clock().now())) << "the forwarded link counts for the other callers";
+  EXPECT_FALSE(throttle.allow(app.clock().now()))
+      << "the forwarded link counts for the other callers";
 
-  EXPECT_THAT(app.effects(), ElementsAre("open " + TMS + "/dispatch/orders/B", "second launch", "unminimize main",
-                                         "focus main"));
+  EXPECT_THAT(app.effects(), ElementsAre("open " + TMS + "/dispatch/orders/B", "second launch",
+                                         "unminimize main", "focus main"));
   EXPECT_THAT(log.lines(), ElementsAre(WARN + "dropped a rapid TMS link forward",
                                        INFO + "forwarded a TMS link to the browser",
                                        WARN + "dropped a rapid TMS link forward"));
@@ -303,16 +331,19 @@ TEST_F(ListenerTest, HandlesEachUrlOfAnAnnouncementInOrder) {
   app.page_load("main", START_PAGE, platform::PageLoadEvent::Started);
   app.clear_effects();
   platform::testing::LogCapture log(platform::log::Level::Debug);
-  app.announce_deep_links(R"(["brisca://freight-scout/dashboard", "brisca://load/A", "brisca://load/B",
+  app.announce_deep_links(
+      R"(["brisca://freight-scout/dashboard", "brisca://load/A", "brisca://load/B",
                               "brisca://freight-scout/carriers/123", "brisca://freight-scout/nowhere"])");
   const std::string origin(build::SHELL_ORIGIN);
-  EXPECT_THAT(app.effects(),
-              ElementsAre("create dashboard " + START_PAGE + "?path=%2Fdashboard", "unminimize dashboard",
-                          "show dashboard", "focus dashboard", "open " + TMS + "/dispatch/orders/A",
-                          "navigate main " + origin + CARRIER_123, "unminimize main", "show main", "focus main"));
+  EXPECT_THAT(app.effects(), ElementsAre("create dashboard " + START_PAGE + "?path=%2Fdashboard",
+                                         "unminimize dashboard", "show dashboard",
+                                         "focus dashboard", "open " + TMS + "/dispatch/orders/A",
+                                         "navigate main " + origin + CARRIER_123, "unminimize main",
+                                         "show main", "focus main"));
   EXPECT_THAT(log.lines(),
               ElementsAre("[brisca_carrier_shell_lib][DEBUG] deep link to the Dashboard window",
-                          INFO + "forwarded a TMS link to the browser", WARN + "dropped a rapid TMS link forward",
+                          INFO + "forwarded a TMS link to the browser",
+                          WARN + "dropped a rapid TMS link forward",
                           "[brisca_carrier_shell_lib][DEBUG] deep link to the Directory window",
                           WARN + "ignored a deep link: not a TMS link"));
 }
@@ -338,9 +369,10 @@ TEST_F(ListenerTest, DropsAMalformedAnnouncementWholeAndSilently) {
   auto& app = start();
   app.clear_effects();
   platform::testing::LogCapture log(platform::log::Level::Trace);
-  for (const char* payload : {"", "not json", R"({"url":"brisca://load/A"})",
-                              R"(["brisca://load/A", 2])", R"(["brisca://load/A", "brisca://freight-scout/dashboard")",
-                              R"(["brisca://load/A" "brisca://freight-scout/dashboard"])"}) {
+  for (const char* payload :
+       {"", "not json", R"({"url":"brisca://load/A"})", R"(["brisca://load/A", 2])",
+        R"(["brisca://load/A", "brisca://freight-scout/dashboard")",
+        R"(["brisca://load/A" "brisca://freight-scout/dashboard"])"}) {
     app.announce_deep_links(payload);
   }
   EXPECT_THAT(app.effects(), IsEmpty());
@@ -356,7 +388,8 @@ struct LaunchCase {
   std::vector<std::string> log;
 };
 
-class LaunchLinkTest : public testing::ShellTest, public ::testing::WithParamInterface<LaunchCase> {};
+class LaunchLinkTest : public testing::ShellTest,
+                       public ::testing::WithParamInterface<LaunchCase> {};
 
 const std::string PROGRAM = "/usr/bin/brisca-directory";
 
@@ -370,8 +403,12 @@ TEST_P(LaunchLinkTest, ChoosesTheFirstWindow) {
 }
 
 std::vector<std::string> first_window(const std::string& label, const std::string& route) {
-  return {"set menu", "register scheme brisca", "create " + label + " " + START_PAGE + "?path=" + url::form::encode(route),
-          "unminimize " + label, "show " + label, "focus " + label};
+  return {"set menu",
+          "register scheme brisca",
+          "create " + label + " " + START_PAGE + "?path=" + url::form::encode(route),
+          "unminimize " + label,
+          "show " + label,
+          "focus " + label};
 }
 
 std::vector<std::string> with_open_before_window(std::string url) {
@@ -382,20 +419,34 @@ std::vector<std::string> with_open_before_window(std::string url) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, LaunchLinkTest,
-    ::testing::Values(
-        LaunchCase{"NoArgument", {PROGRAM}, first_window("main", "/dashboard/carriers?view=find"), {}},
-        LaunchCase{"DirectoryLink", {PROGRAM, "brisca://freight-scout/carriers/123"},
-                   first_window("main", CARRIER_123), {}},
-        LaunchCase{"DashboardLink", {PROGRAM, "brisca://freight-scout/dashboard"},
-                   first_window("dashboard", "/dashboard"), {}},
-        LaunchCase{"TransportLinkIsForwardedBeforeTheFirstWindow", {PROGRAM, "brisca://load/ABC"},
-                   with_open_before_window(TMS + "/dispatch/orders/ABC"), {INFO + "forwarded a TMS link to the browser"}},
-        LaunchCase{"NineDigitUsdotNumber", {PROGRAM, "brisca://freight-scout/carriers/123456789"},
-                   first_window("main", "/dashboard/carriers?view=find"), {WARN + "ignored a deep link: not a TMS link"}},
-        LaunchCase{"TwoArguments", {PROGRAM, "brisca://freight-scout/dashboard", "x"},
-                   first_window("main", "/dashboard/carriers?view=find"), {}},
-        LaunchCase{"AnotherScheme", {PROGRAM, "https://freight-scout/dashboard"},
-                   first_window("main", "/dashboard/carriers?view=find"), {}}),
+    ::testing::Values(LaunchCase{"NoArgument",
+                                 {PROGRAM},
+                                 first_window("main", "/dashboard/carriers?view=find"),
+                                 {}},
+                      LaunchCase{"DirectoryLink",
+                                 {PROGRAM, "brisca://freight-scout/carriers/123"},
+                                 first_window("main", CARRIER_123),
+                                 {}},
+                      LaunchCase{"DashboardLink",
+                                 {PROGRAM, "brisca://freight-scout/dashboard"},
+                                 first_window("dashboard", "/dashboard"),
+                                 {}},
+                      LaunchCase{"TransportLinkIsForwardedBeforeTheFirstWindow",
+                                 {PROGRAM, "brisca://load/ABC"},
+                                 with_open_before_window(TMS + "/dispatch/orders/ABC"),
+                                 {INFO + "forwarded a TMS link to the browser"}},
+                      LaunchCase{"NineDigitUsdotNumber",
+                                 {PROGRAM, "brisca://freight-scout/carriers/123456789"},
+                                 first_window("main", "/dashboard/carriers?view=find"),
+                                 {WARN + "ignored a deep link: not a TMS link"}},
+                      LaunchCase{"TwoArguments",
+                                 {PROGRAM, "brisca://freight-scout/dashboard", "x"},
+                                 first_window("main", "/dashboard/carriers?view=find"),
+                                 {}},
+                      LaunchCase{"AnotherScheme",
+                                 {PROGRAM, "https://freight-scout/dashboard"},
+                                 first_window("main", "/dashboard/carriers?view=find"),
+                                 {}}),
     [](const auto& info) { return info.param.name; });
 
 using DeepLinkSetupTest = testing::ShellTest;
@@ -405,13 +456,17 @@ TEST_F(DeepLinkSetupTest, AFailedRegistrationIsOneWarningAndTheFirstWindowStillO
   auto& app = build();
   platform::testing::LogCapture log;
   app.ready();
-  EXPECT_THAT(log.lines(), ElementsAre(WARN + "brisca:// link registration skipped: mimeapps.list is read-only"));
+  EXPECT_THAT(
+      log.lines(),
+      ElementsAre(WARN + "brisca:// link registration skipped: mimeapps.list is read-only"));
   EXPECT_TRUE(app.get_window("main"));
 }
 
 TEST_F(DeepLinkSetupTest, LaunchLinksThatCannotBeReadStopTheProgram) {
   env().launch_links_error = "launch links unavailable";
-  EXPECT_DEATH(start(), "^Failed to setup app: error encountered during setup hook: launch links unavailable\n$");
+  EXPECT_DEATH(
+      start(),
+      "^Failed to setup app: error encountered during setup hook: launch links unavailable\n$");
 }
 
 TEST_F(DeepLinkSetupTest, TheLaunchLinkIsHandledOnceAndTheListenerHearsLaterLinks) {
@@ -420,9 +475,10 @@ TEST_F(DeepLinkSetupTest, TheLaunchLinkIsHandledOnceAndTheListenerHearsLaterLink
   app.advance_clock({5, 0});
   app.clear_effects();
   app.second_launch({PROGRAM, "brisca://freight-scout/dashboard"}, "/");
-  EXPECT_THAT(app.effects(), ElementsAre("second launch", "create dashboard " + START_PAGE + "?path=%2Fdashboard",
-                                         "unminimize dashboard", "show dashboard", "focus dashboard",
-                                         "unminimize main", "focus main"));
+  EXPECT_THAT(app.effects(),
+              ElementsAre("second launch", "create dashboard " + START_PAGE + "?path=%2Fdashboard",
+                          "unminimize dashboard", "show dashboard", "focus dashboard",
+                          "unminimize main", "focus main"));
 }
 
 // --- Second launch --------------------------------------------------------
@@ -438,19 +494,23 @@ TEST_F(SecondLaunchTest, RestoresAndFocusesTheDirectoryWindowAfterTheLink) {
   EXPECT_THAT(app.effects(), ElementsAre("second launch", "unminimize dashboard", "show dashboard",
                                          "focus dashboard", "unminimize main", "focus main"));
   EXPECT_FALSE(app.window("main")->minimized);
-  EXPECT_EQ(app.state<windows::PendingRoutes>().held_routes.at("dashboard"), "/dashboard/carriers/42");
+  EXPECT_EQ(app.state<windows::PendingRoutes>().held_routes.at("dashboard"),
+            "/dashboard/carriers/42");
 }
 
 TEST_F(SecondLaunchTest, ArgumentsThatAreNoLinkOnlyBringTheDirectoryWindowBack) {
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {PROGRAM}, {PROGRAM, "brisca://freight-scout/dashboard", "--x"}, {PROGRAM, "https://example.com/"},
-           {PROGRAM, "not a url"}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{PROGRAM},
+                                             {PROGRAM, "brisca://freight-scout/dashboard", "--x"},
+                                             {PROGRAM, "https://example.com/"},
+                                             {PROGRAM, "not a url"}}) {
     platform::testing::reset_environment();
     auto& app = start();
     app.minimize_window("main");
     app.clear_effects();
     app.second_launch(args, "/");
-    EXPECT_THAT(app.effects(), ElementsAre("second launch", "unminimize main", "focus main")) << args.back();
+    EXPECT_THAT(app.effects(), ElementsAre("second launch", "unminimize main", "focus main"))
+        << args.back();
     EXPECT_EQ(app.windows_created(), 1u);
   }
 }

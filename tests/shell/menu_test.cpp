@@ -52,7 +52,8 @@ TEST_F(MenuTest, TheDefaultMenuGainsGoWithItsFourItemsInOrder) {
     EXPECT_EQ(item->id.size(), 12u);
     EXPECT_EQ(item->text, expected[i].text);
     EXPECT_TRUE(item->enabled);
-    EXPECT_EQ(item->accelerator, (platform::Accelerator{true, false, false, false, expected[i].key}));
+    EXPECT_EQ(item->accelerator,
+              (platform::Accelerator{true, false, false, false, expected[i].key}));
   }
   EXPECT_EQ(GO_ITEMS[0].text.size(), 17u);
   EXPECT_EQ(GO_ITEMS[0].route, "/dashboard/carriers?view=find");
@@ -68,21 +69,37 @@ TEST_F(MenuTest, AFailingStepStopsTheSetupBeforeAnyLaterStep) {
     std::vector<std::string> made;
   } cases[] = {
       {"default menu", [](Env& e) { e.default_menu_error = "boom"; }, {"default menu"}},
-      {"first item", [](Env& e) { e.menu_item_error = "boom"; e.failing_menu_item = "go-directory"; },
+      {"first item",
+       [](Env& e) {
+         e.menu_item_error = "boom";
+         e.failing_menu_item = "go-directory";
+       },
        {"default menu", "item go-directory"}},
-      {"find-carrier", [](Env& e) { e.menu_item_error = "boom"; e.failing_menu_item = "find-carrier"; },
+      {"find-carrier",
+       [](Env& e) {
+         e.menu_item_error = "boom";
+         e.failing_menu_item = "find-carrier";
+       },
        {"default menu", "item go-directory", "item go-dashboard", "item find-carrier"}},
-      {"last item", [](Env& e) { e.menu_item_error = "boom"; e.failing_menu_item = "open-watches"; },
-       {"default menu", "item go-directory", "item go-dashboard", "item find-carrier", "item open-watches"}},
-      {"submenu", [](Env& e) { e.submenu_error = "boom"; },
-       {"default menu", "item go-directory", "item go-dashboard", "item find-carrier", "item open-watches",
-        "submenu Go"}},
-      {"append", [](Env& e) { e.append_error = "boom"; },
-       {"default menu", "item go-directory", "item go-dashboard", "item find-carrier", "item open-watches",
-        "submenu Go"}},
-      {"set", [](Env& e) { e.set_menu_error = "boom"; },
-       {"default menu", "item go-directory", "item go-dashboard", "item find-carrier", "item open-watches",
-        "submenu Go"}},
+      {"last item",
+       [](Env& e) {
+         e.menu_item_error = "boom";
+         e.failing_menu_item = "open-watches";
+       },
+       {"default menu", "item go-directory", "item go-dashboard", "item find-carrier",
+        "item open-watches"}},
+      {"submenu",
+       [](Env& e) { e.submenu_error = "boom"; },
+       {"default menu", "item go-directory", "item go-dashboard", "item find-carrier",
+        "item open-watches", "submenu Go"}},
+      {"append",
+       [](Env& e) { e.append_error = "boom"; },
+       {"default menu", "item go-directory", "item go-dashboard", "item find-carrier",
+        "item open-watches", "submenu Go"}},
+      {"set",
+       [](Env& e) { e.set_menu_error = "boom"; },
+       {"default menu", "item go-directory", "item go-dashboard", "item find-carrier",
+        "item open-watches", "submenu Go"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -98,7 +115,8 @@ TEST_F(MenuTest, AFailingStepStopsTheSetupBeforeAnyLaterStep) {
 
 TEST_F(MenuTest, AFailingMenuEndsTheProgramBeforeAnyWindowOrListener) {
   env().submenu_error = "no submenu today";
-  EXPECT_DEATH(start(), "^Failed to setup app: error encountered during setup hook: no submenu today\n$");
+  EXPECT_DEATH(start(),
+               "^Failed to setup app: error encountered during setup hook: no submenu today\n$");
 }
 
 TEST_F(MenuTest, EachItemOpensItsRouteInItsWindow) {
@@ -120,8 +138,9 @@ TEST_F(MenuTest, EachItemOpensItsRouteInItsWindow) {
     app.clear_effects();
     app.choose_menu_item(c.id);
     std::string label = c.label;
-    EXPECT_THAT(app.effects(), ElementsAre("create " + label + " " + START_PAGE + c.query,
-                                           "unminimize " + label, "show " + label, "focus " + label));
+    EXPECT_THAT(app.effects(),
+                ElementsAre("create " + label + " " + START_PAGE + c.query, "unminimize " + label,
+                            "show " + label, "focus " + label));
   }
 }
 
@@ -131,8 +150,9 @@ TEST_F(MenuTest, AStartedDashboardGoesStraightToTheRoute) {
   app.page_load("dashboard", START_PAGE, platform::PageLoadEvent::Started);
   app.clear_effects();
   app.choose_menu_item("open-watches");
-  EXPECT_THAT(app.effects(), ElementsAre("navigate dashboard " + ORIGIN + "/dashboard/carriers?view=watched",
-                                         "unminimize dashboard", "show dashboard", "focus dashboard"));
+  EXPECT_THAT(app.effects(),
+              ElementsAre("navigate dashboard " + ORIGIN + "/dashboard/carriers?view=watched",
+                          "unminimize dashboard", "show dashboard", "focus dashboard"));
   EXPECT_TRUE(app.window("main"));
 }
 
@@ -140,8 +160,8 @@ TEST_F(MenuTest, OtherIdsAreIgnoredWithoutALogLine) {
   auto& app = start();
   platform::testing::LogCapture log(platform::log::Level::Trace);
   app.clear_effects();
-  for (const char* id : {"quit", "about", "FIND-CARRIER", "Go-Dashboard", "find-carriers", "find-carrie",
-                         "go-dashboarx", "", "find-carrier\n"}) {
+  for (const char* id : {"quit", "about", "FIND-CARRIER", "Go-Dashboard", "find-carriers",
+                         "find-carrie", "go-dashboarx", "", "find-carrier\n"}) {
     app.choose_menu_item(id);
   }
   EXPECT_THAT(app.effects(), IsEmpty());
@@ -154,8 +174,9 @@ TEST_F(MenuTest, AWindowThatCannotOpenIsLoggedAsAWarning) {
   app.close_window("main");
   env().window_creation_error = "no web view";
   app.choose_menu_item("find-carrier");
-  EXPECT_THAT(log.lines(), ::testing::Contains("[brisca_carrier_shell_lib::menu][WARN] could not open a "
-                                               "window from the menu: no web view"));
+  EXPECT_THAT(log.lines(),
+              ::testing::Contains("[brisca_carrier_shell_lib::menu][WARN] could not open a "
+                                  "window from the menu: no web view"));
 }
 
 }  // namespace

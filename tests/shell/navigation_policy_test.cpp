@@ -46,55 +46,82 @@ void PrintTo(const PolicyCase& c, std::ostream* out) { *out << c.url; }
 
 std::vector<PolicyCase> policy_cases() {
   auto allow = [](std::string name, std::string url, std::string scheme_host) {
-    return PolicyCase{std::move(name), std::move(url), true, {}, {debug_line(scheme_host, "allow")}};
+    return PolicyCase{
+        std::move(name), std::move(url), true, {}, {debug_line(scheme_host, "allow")}};
   };
   auto external = [](std::string name, std::string url, std::string scheme_host) {
-    return PolicyCase{std::move(name), url, false, {"open " + url}, {debug_line(scheme_host, "external")}};
+    return PolicyCase{
+        std::move(name), url, false, {"open " + url}, {debug_line(scheme_host, "external")}};
   };
   auto sign_in = [](std::string name, std::string url, std::string scheme_host) {
-    return PolicyCase{std::move(name), std::move(url), false, {"navigate main " + SIGN_IN_HELP},
+    return PolicyCase{std::move(name),
+                      std::move(url),
+                      false,
+                      {"navigate main " + SIGN_IN_HELP},
                       {debug_line(scheme_host, "browser-only-sign-in")}};
   };
   auto deny = [](std::string name, std::string url, std::string scheme_host, std::string scheme) {
-    return PolicyCase{std::move(name), std::move(url), false, {},
-                      {debug_line(scheme_host, "deny"), "[WARN] blocked navigation with scheme " + scheme}};
+    return PolicyCase{
+        std::move(name),
+        std::move(url),
+        false,
+        {},
+        {debug_line(scheme_host, "deny"), "[WARN] blocked navigation with scheme " + scheme}};
   };
   const std::string product_host = PRODUCT.substr(PRODUCT.find("://") + 3);
   return {
       allow("StartPage", "http://" + ASSET_HOST + "/index.html?path=%2F", "http://" + ASSET_HOST),
-      allow("AssetHostHttpsAnyPort", "https://" + ASSET_HOST + ":8443/boot.js", "https://" + ASSET_HOST),
+      allow("AssetHostHttpsAnyPort", "https://" + ASSET_HOST + ":8443/boot.js",
+            "https://" + ASSET_HOST),
       allow("AssetHostHttpPort", "http://" + ASSET_HOST + ":81/", "http://" + ASSET_HOST),
       allow("CustomAssetScheme", "brisca-asset://localhost/index.html", "brisca-asset://localhost"),
       deny("CustomAssetSchemeOtherHost", "brisca-asset://evil/index.html", "brisca-asset://evil",
            "brisca-asset"),
       external("AssetLookAlikeSubdomain", "http://x." + ASSET_HOST + "/", "http://x." + ASSET_HOST),
-      external("AssetLookAlikeSuffix", "http://" + ASSET_HOST + ".evil/", "http://" + ASSET_HOST + ".evil"),
+      external("AssetLookAlikeSuffix", "http://" + ASSET_HOST + ".evil/",
+               "http://" + ASSET_HOST + ".evil"),
       allow("AboutBlank", "about:blank", "about://"),
       allow("AboutSrcdoc", "about:srcdoc", "about://"),
       deny("AboutBlankWithFragment", "about:blank#x", "about://", "about"),
       deny("AboutBlankWithQuery", "about:blank?x", "about://", "about"),
       deny("AboutSrcdocWithFragment", "about:srcdoc#top", "about://", "about"),
       deny("OtherAboutPage", "about:config", "about://", "about"),
-      {"DoubledRedirectIsRepaired", PRODUCT + "/dashboard,%20/dashboard?view=find#top", false,
+      {"DoubledRedirectIsRepaired",
+       PRODUCT + "/dashboard,%20/dashboard?view=find#top",
+       false,
        {"navigate main " + PRODUCT + "/dashboard?view=find#top"},
        {"[DEBUG] repaired a doubled redirect location"}},
-      {"DoubledRedirectOnAnotherPortIsRepaired", PRODUCT + ":8443/a,%20/a", false,
-       {"navigate main " + PRODUCT + ":8443/a"}, {"[DEBUG] repaired a doubled redirect location"}},
+      {"DoubledRedirectOnAnotherPortIsRepaired",
+       PRODUCT + ":8443/a,%20/a",
+       false,
+       {"navigate main " + PRODUCT + ":8443/a"},
+       {"[DEBUG] repaired a doubled redirect location"}},
       allow("DifferentHalvesAreNotRepaired", PRODUCT + "/a,%20/b", "https://" + product_host),
       allow("DoubledTwiceIsNotRepaired", PRODUCT + "/a,%20/a,%20/a", "https://" + product_host),
-      allow("SeparatorInTheQueryIsNotLookedAt", PRODUCT + "/a?next=/a,%20/a", "https://" + product_host),
-      {"RootDoubledIsRepaired", PRODUCT + "/,%20/", false, {"navigate main " + PRODUCT + "/"},
+      allow("SeparatorInTheQueryIsNotLookedAt", PRODUCT + "/a?next=/a,%20/a",
+            "https://" + product_host),
+      {"RootDoubledIsRepaired",
+       PRODUCT + "/,%20/",
+       false,
+       {"navigate main " + PRODUCT + "/"},
        {"[DEBUG] repaired a doubled redirect location"}},
-      allow("AuthSubdomainIsNotRepaired", "https://auth.briscatms.com/a,%20/a", "https://auth.briscatms.com"),
-      external("HttpProductHostIsNotRepaired", "http://" + product_host + "/a,%20/a", "http://" + product_host),
+      allow("AuthSubdomainIsNotRepaired", "https://auth.briscatms.com/a,%20/a",
+            "https://auth.briscatms.com"),
+      external("HttpProductHostIsNotRepaired", "http://" + product_host + "/a,%20/a",
+               "http://" + product_host),
       allow("ProductOnAnotherPort", PRODUCT + ":8443/dashboard", "https://" + product_host),
-      external("ProductOverHttp", "http://" + product_host + "/dashboard", "http://" + product_host),
-      allow("AccountsSubdomain", "https://accounts.briscatms.com/profile", "https://accounts.briscatms.com"),
-      allow("PaymentCheckout", "https://checkout.stripe.com/c/pay/cs_1", "https://checkout.stripe.com"),
-      allow("PaymentBilling", "https://billing.stripe.com/p/session/1", "https://billing.stripe.com"),
+      external("ProductOverHttp", "http://" + product_host + "/dashboard",
+               "http://" + product_host),
+      allow("AccountsSubdomain", "https://accounts.briscatms.com/profile",
+            "https://accounts.briscatms.com"),
+      allow("PaymentCheckout", "https://checkout.stripe.com/c/pay/cs_1",
+            "https://checkout.stripe.com"),
+      allow("PaymentBilling", "https://billing.stripe.com/p/session/1",
+            "https://billing.stripe.com"),
       allow("BotChallenge", "https://challenges.cloudflare.com/cdn-cgi/challenge-platform/h/b",
             "https://challenges.cloudflare.com"),
-      external("InAppHostOverHttp", "http://checkout.stripe.com/c/pay", "http://checkout.stripe.com"),
+      external("InAppHostOverHttp", "http://checkout.stripe.com/c/pay",
+               "http://checkout.stripe.com"),
       external("TransportManagementHost", std::string(build::TMS_ORIGIN) + "/loads",
                std::string(build::TMS_ORIGIN)),
       external("OtherSite", "https://example.com/page?q=1", "https://example.com"),
@@ -105,9 +132,11 @@ std::vector<PolicyCase> policy_cases() {
       external("CodeHostRepository", "https://github.com/brisca/shell", "https://github.com"),
       external("CodeHostRoot", "https://github.com/", "https://github.com"),
       external("CodeHostLoginOverHttp", "http://github.com/login", "http://github.com"),
-      sign_in("Google", "https://accounts.google.com/o/oauth2/v2/auth?x=1", "https://accounts.google.com"),
+      sign_in("Google", "https://accounts.google.com/o/oauth2/v2/auth?x=1",
+              "https://accounts.google.com"),
       sign_in("Apple", "https://appleid.apple.com/", "https://appleid.apple.com"),
-      sign_in("Microsoft", "https://login.microsoftonline.com/common/oauth2", "https://login.microsoftonline.com"),
+      sign_in("Microsoft", "https://login.microsoftonline.com/common/oauth2",
+              "https://login.microsoftonline.com"),
       external("GoogleOverHttp", "http://accounts.google.com/", "http://accounts.google.com"),
       external("Mail", "mailto:dispatch@example.com?subject=Load", "mailto://"),
       external("Telephone", "tel:+15551234567", "tel://"),
@@ -156,7 +185,8 @@ struct ThrottledCase {
 
 TEST_F(HandOffTest, ASecondHandOffWithinTwoSecondsIsDropped) {
   const std::vector<ThrottledCase> cases = {
-      {"web", "https://example.org/x", R"(dropped a rapid external open for host Some("example.org"))"},
+      {"web", "https://example.org/x",
+       R"(dropped a rapid external open for host Some("example.org"))"},
       {"mail", "mailto:a@example.com", "dropped a rapid external open for host None"},
       {"telephone", "tel:+1555", "dropped a rapid external open for host None"},
   };
@@ -173,7 +203,8 @@ TEST_F(HandOffTest, ASecondHandOffWithinTwoSecondsIsDropped) {
 
     app.advance_clock(platform::Duration::from_millis(1));
     EXPECT_FALSE(app.request_navigation("main", c.second));
-    EXPECT_THAT(app.effects(), ElementsAre("open https://example.com/", std::string("open ") + c.second));
+    EXPECT_THAT(app.effects(),
+                ElementsAre("open https://example.com/", std::string("open ") + c.second));
     TearDown();
     SetUp();
   }
@@ -255,7 +286,8 @@ TEST_F(NewWindowTest, AfterItsWindowClosedNothingHappensAndNothingIsLogged) {
   app.close_window("main");
   app.clear_effects();
   platform::testing::LogCapture logs;
-  EXPECT_EQ(app.request_new_window("main", PRODUCT + "/carriers"), platform::NewWindowResponse::Deny);
+  EXPECT_EQ(app.request_new_window("main", PRODUCT + "/carriers"),
+            platform::NewWindowResponse::Deny);
   EXPECT_THAT(app.effects(), IsEmpty());
   EXPECT_THAT(logs.lines(), IsEmpty());
 }

@@ -63,17 +63,41 @@ TEST(ValidatedText, TrimsCountsScalarValuesAndRefusesControlCharacters) {
       {"line feed inside", "a\nb", "a\nb"},
       {"tab inside", "a\tb", std::unexpected(CONTROL)},
       {"carriage return inside", "a\rb", std::unexpected(CONTROL)},
-      {"U+0085 inside", "a\xc2\x85" "b", std::unexpected(CONTROL)},
-      {"U+0085 at the ends", "\xc2\x85" "ab\xc2\x85", "ab"},
-      {"U+00A0 inside", "a\xc2\xa0" "b", "a\xc2\xa0" "b"},
+      {"U+0085 inside",
+       "a\xc2\x85"
+       "b",
+       std::unexpected(CONTROL)},
+      {"U+0085 at the ends",
+       "\xc2\x85"
+       "ab\xc2\x85",
+       "ab"},
+      {"U+00A0 inside",
+       "a\xc2\xa0"
+       "b",
+       "a\xc2\xa0"
+       "b"},
       {"NUL inside", std::string("a\0b", 3), std::unexpected(CONTROL)},
       {"NUL at the end is no white space", std::string("ab\0", 3), std::unexpected(CONTROL)},
       {"U+001F", "a\x1f", std::unexpected(CONTROL)},
-      {"U+007F", "a\x7f" "b", std::unexpected(CONTROL)},
-      {"U+009F", "a\xc2\x9f" "b", std::unexpected(CONTROL)},
+      {"U+007F",
+       "a\x7f"
+       "b",
+       std::unexpected(CONTROL)},
+      {"U+009F",
+       "a\xc2\x9f"
+       "b",
+       std::unexpected(CONTROL)},
       {"U+00A1 passes", "a\xc2\xa1", "a\xc2\xa1"},
-      {"zero-width space is not white space", "\xe2\x80\x8b" "a", "\xe2\x80\x8b" "a"},
-      {"U+180E is not white space", "\xe1\xa0\x8e" "a", "\xe1\xa0\x8e" "a"},
+      {"zero-width space is not white space",
+       "\xe2\x80\x8b"
+       "a",
+       "\xe2\x80\x8b"
+       "a"},
+      {"U+180E is not white space",
+       "\xe1\xa0\x8e"
+       "a",
+       "\xe1\xa0\x8e"
+       "a"},
       {"length before control", repeat("a", 121) + "\t" + "b", std::unexpected(TOO_LONG)},
   };
   for (const auto& c : cases) {
@@ -134,10 +158,13 @@ TEST(ReadRequest, ObjectAndArrayFormsWithEveryDetailText) {
       {R"({})", std::unexpected(invalid("command native_notify missing required key request"))},
       {R"({"Request":{"title":"T"}})",
        std::unexpected(invalid("command native_notify missing required key request"))},
-      {R"([{"title":"T"}])", std::unexpected(invalid("command native_notify missing required key request"))},
-      {R"("request")", std::unexpected(invalid("command native_notify missing required key request"))},
+      {R"([{"title":"T"}])",
+       std::unexpected(invalid("command native_notify missing required key request"))},
+      {R"("request")",
+       std::unexpected(invalid("command native_notify missing required key request"))},
       {R"(null)", std::unexpected(invalid("command native_notify missing required key request"))},
-      {R"({"request":null})", std::unexpected(invalid("invalid type: null, expected struct NotifyRequest"))},
+      {R"({"request":null})",
+       std::unexpected(invalid("invalid type: null, expected struct NotifyRequest"))},
       {R"({"request":true})",
        std::unexpected(invalid("invalid type: boolean `true`, expected struct NotifyRequest"))},
       {R"({"request":false})",
@@ -145,18 +172,22 @@ TEST(ReadRequest, ObjectAndArrayFormsWithEveryDetailText) {
       {R"({"request":-7})",
        std::unexpected(invalid("invalid type: integer `-7`, expected struct NotifyRequest"))},
       {R"({"request":18446744073709551615})",
-       std::unexpected(invalid("invalid type: integer `18446744073709551615`, expected struct NotifyRequest"))},
+       std::unexpected(
+           invalid("invalid type: integer `18446744073709551615`, expected struct NotifyRequest"))},
       {R"({"request":1.5})",
-       std::unexpected(invalid("invalid type: floating point `1.5`, expected struct NotifyRequest"))},
+       std::unexpected(
+           invalid("invalid type: floating point `1.5`, expected struct NotifyRequest"))},
       {R"({"request":"hi \"you\""})",
-       std::unexpected(invalid(R"(invalid type: string "hi \"you\"", expected struct NotifyRequest)"))},
+       std::unexpected(
+           invalid(R"(invalid type: string "hi \"you\"", expected struct NotifyRequest)"))},
       {R"({"request":{"title":"T","icon":"x"}})",
        std::unexpected(invalid("unknown field `icon`, expected `title` or `body`"))},
       {R"({"request":{"Title":"T"}})",
        std::unexpected(invalid("unknown field `Title`, expected `title` or `body`"))},
       {R"({"request":{"title":5}})",
        std::unexpected(invalid("invalid type: integer `5`, expected a string"))},
-      {R"({"request":{"title":null}})", std::unexpected(invalid("invalid type: null, expected a string"))},
+      {R"({"request":{"title":null}})",
+       std::unexpected(invalid("invalid type: null, expected a string"))},
       {R"({"request":{"title":"T","body":[]}})",
        std::unexpected(invalid("invalid type: sequence, expected a string"))},
       {R"({"request":{"title":"T","body":{}}})",
@@ -165,7 +196,8 @@ TEST(ReadRequest, ObjectAndArrayFormsWithEveryDetailText) {
       {R"({"request":{}})", std::unexpected(invalid("missing field `title`"))},
       {R"({"request":[]})",
        std::unexpected(invalid("invalid length 0, expected struct NotifyRequest with 2 elements"))},
-      {R"({"request":[5]})", std::unexpected(invalid("invalid type: integer `5`, expected a string"))},
+      {R"({"request":[5]})",
+       std::unexpected(invalid("invalid type: integer `5`, expected a string"))},
       {R"({"request":["T",false]})",
        std::unexpected(invalid("invalid type: boolean `false`, expected a string"))},
       {R"({"request":["a","b","c"]})",
@@ -189,7 +221,8 @@ TEST(ReadRequest, DeeplyNestedValuesAreDescribedWithoutDescending) {
   std::string deep = repeat("[", 5000) + repeat("]", 5000);
   // Moved in: a copy of deep JSON would itself recurse.
   platform::InvokeBody body = json::parse(R"({"request":{"title":"T","body":)" + deep + "}}");
-  EXPECT_EQ(read_request(body), std::unexpected(invalid("invalid type: sequence, expected a string")));
+  EXPECT_EQ(read_request(body),
+            std::unexpected(invalid("invalid type: sequence, expected a string")));
 }
 
 TEST(NotifyOutcome, IsWrittenCompactlyWithShownFirst) {
@@ -207,7 +240,7 @@ TEST(NotifyLimiter, AdmitsFiveInAnySixtySeconds) {
     std::uint64_t ms;
     bool admitted;
   } steps[] = {
-      {0, true},     {1000, true},  {2000, true},  {3000, true},  {4000, true},
+      {0, true},      {1000, true},   {2000, true},  {3000, true},   {4000, true},
       {10000, false}, {59900, false}, {60000, true}, {60999, false}, {61000, true},
   };
   for (const auto& step : steps) {
@@ -223,7 +256,8 @@ TEST(NotifyLimiter, AdmitsFiveInAnySixtySeconds) {
 
 TEST(NotifyLimiter, AClockThatGoesBackKeepsTheLaterEntries) {
   NotifyLimiter limiter;
-  for (std::uint64_t ms : {10000, 11000, 12000, 13000, 14000}) ASSERT_TRUE(limiter.admit(at_ms(ms)));
+  for (std::uint64_t ms : {10000, 11000, 12000, 13000, 14000})
+    ASSERT_TRUE(limiter.admit(at_ms(ms)));
   // An instant before every entry prunes nothing and counts all five.
   EXPECT_FALSE(limiter.admit(at_ms(0)));
   EXPECT_EQ(limiter.recent.size(), 5u);

@@ -63,10 +63,10 @@ TEST_F(StartupTest, StartsEveryPluginService) {
 
 TEST_F(StartupTest, WithoutALaunchLinkTheDirectoryWindowOpensOnTheDefaultRoute) {
   auto& app = start();
-  EXPECT_THAT(app.effects(),
-              ElementsAre("set menu", "register scheme brisca",
-                          "create main " + START_PAGE + "?path=%2Fdashboard%2Fcarriers%3Fview%3Dfind",
-                          "unminimize main", "show main", "focus main"));
+  EXPECT_THAT(app.effects(), ElementsAre("set menu", "register scheme brisca",
+                                         "create main " + START_PAGE +
+                                             "?path=%2Fdashboard%2Fcarriers%3Fview%3Dfind",
+                                         "unminimize main", "show main", "focus main"));
   EXPECT_EQ(app.windows_created(), 1u);
 }
 
@@ -83,8 +83,9 @@ TEST_F(StartupTest, FailedBuildIsAFatalStop) {
 
 TEST_F(StartupTest, FailedFirstWindowStopsTheProgramWithItsText) {
   env().window_creation_error = "the web-view runtime is missing";
-  EXPECT_DEATH(start(), "^Failed to setup app: error encountered during setup hook: "
-                        "the web-view runtime is missing\n$");
+  EXPECT_DEATH(start(),
+               "^Failed to setup app: error encountered during setup hook: "
+               "the web-view runtime is missing\n$");
 }
 
 TEST_F(StartupTest, RunEndsWithTheLoopsExitCode) {
@@ -137,7 +138,8 @@ TEST_F(StartupTest, PageCommandsPassTheAccessCheckBeforeTheHandler) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
-    auto outcome = app.invoke("main", c.page ? c.page : product, c.command, nlohmann::json::object());
+    auto outcome =
+        app.invoke("main", c.page ? c.page : product, c.command, nlohmann::json::object());
     EXPECT_FALSE(outcome.resolved);
     EXPECT_EQ(outcome.value, c.rejection);
   }

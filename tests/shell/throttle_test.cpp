@@ -23,7 +23,8 @@ TEST_P(ThrottleTest, AdmitsAtMostOneHandOffEveryTwoSeconds) {
   ExternalOpenThrottle throttle;
   const auto& c = GetParam();
   for (std::size_t i = 0; i < c.calls_ms.size(); ++i) {
-    EXPECT_EQ(throttle.allow(at_millis(c.calls_ms[i])), c.admitted[i]) << "call at " << c.calls_ms[i] << " ms";
+    EXPECT_EQ(throttle.allow(at_millis(c.calls_ms[i])), c.admitted[i])
+        << "call at " << c.calls_ms[i] << " ms";
   }
 }
 
@@ -33,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
         ThrottleCase{"FirstCallIsAdmitted", {0}, {true}},
         ThrottleCase{"ExactlyTwoSecondsIsAdmitted", {0, 1500, 2000}, {true, false, true}},
         ThrottleCase{"ARefusalDoesNotExtendTheWait", {0, 1900, 2100}, {true, false, true}},
-        ThrottleCase{"MeasuredFromTheLastAdmission", {0, 2000, 3999, 4000}, {true, true, false, true}},
+        ThrottleCase{
+            "MeasuredFromTheLastAdmission", {0, 2000, 3999, 4000}, {true, true, false, true}},
         ThrottleCase{"NanosecondsCount", {0, 1999}, {true, false}}),
     [](const auto& info) { return info.param.name; });
 

@@ -9,10 +9,10 @@
 namespace brisca::windows {
 namespace {
 
+using platform::PageLoadEvent;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
-using platform::PageLoadEvent;
 
 const std::string ORIGIN(build::SHELL_ORIGIN);
 const std::string START_PAGE(build::LOCAL_START_PAGE);
@@ -22,7 +22,8 @@ std::vector<std::string> revealed(std::string_view label) {
   return {"unminimize " + l, "show " + l, "focus " + l};
 }
 
-std::vector<std::string> then(std::vector<std::string> first, const std::vector<std::string>& next) {
+std::vector<std::string> then(std::vector<std::string> first,
+                              const std::vector<std::string>& next) {
   first.insert(first.end(), next.begin(), next.end());
   return first;
 }
@@ -39,20 +40,30 @@ struct LifecycleCase {
 
 TEST_F(RouteWindowTest, FollowsTheLifecycleOfItsLabel) {
   const std::vector<LifecycleCase> cases = {
-      {"not started, no window", false, false,
-       then({"create main " + START_PAGE + "?path=%2Fdirectory"}, revealed("main")), {}},
+      {"not started, no window",
+       false,
+       false,
+       then({"create main " + START_PAGE + "?path=%2Fdirectory"}, revealed("main")),
+       {}},
       {"not started, window", false, true, revealed("main"), "/directory"},
-      {"started, window", true, true,
-       then({"navigate main " + ORIGIN + "/directory"}, revealed("main")), {}},
-      {"started, window closed since", true, false,
-       then({"create main " + START_PAGE + "?path=%2Fdirectory"}, revealed("main")), {}},
+      {"started, window",
+       true,
+       true,
+       then({"navigate main " + ORIGIN + "/directory"}, revealed("main")),
+       {}},
+      {"started, window closed since",
+       true,
+       false,
+       then({"create main " + START_PAGE + "?path=%2Fdirectory"}, revealed("main")),
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     platform::testing::reset_environment();
     auto& app = build();
     if (c.exists || c.started) {
-      ASSERT_TRUE(open_route_window(app, {"/dashboard/carriers?view=find", ShellWindow::Directory}));
+      ASSERT_TRUE(
+          open_route_window(app, {"/dashboard/carriers?view=find", ShellWindow::Directory}));
     }
     if (c.started) app.page_load("main", START_PAGE, PageLoadEvent::Started);
     if (c.started && !c.exists) app.close_window("main");
@@ -85,7 +96,8 @@ TEST_F(RouteWindowTest, NewWindowHasTheRouteWindowSettings) {
   EXPECT_TRUE(s.focused);
   EXPECT_TRUE(s.on_page_load);
   ASSERT_TRUE(s.on_new_window);
-  EXPECT_EQ(app.request_new_window("main", "https://example.com/"), platform::NewWindowResponse::Deny);
+  EXPECT_EQ(app.request_new_window("main", "https://example.com/"),
+            platform::NewWindowResponse::Deny);
 }
 
 TEST_F(RouteWindowTest, DashboardRouteCreatesItsOwnWindowAndLeavesMainAlone) {
@@ -108,9 +120,8 @@ TEST_F(RouteWindowTest, SecondHeldRouteWinsAndArrivesThroughTheStartPage) {
   EXPECT_THAT(app.effects(), IsEmpty()) << "the held route waits until the handler returned";
   EXPECT_EQ(app.run_tasks(), 1u);
 
-  EXPECT_THAT(app.effects(),
-              ElementsAre("navigate main " + START_PAGE +
-                          "?path=%2Fdashboard%2Fcarriers%3Fview%3Dwatched"));
+  EXPECT_THAT(app.effects(), ElementsAre("navigate main " + START_PAGE +
+                                         "?path=%2Fdashboard%2Fcarriers%3Fview%3Dwatched"));
   EXPECT_FALSE(app.state<PendingRoutes>().held_routes.contains("main"));
 }
 
@@ -134,8 +145,8 @@ TEST_F(RouteWindowTest, ClosedWindowKeepsItsLabelStarted) {
 
   // The recreated window has not loaded a page yet, but its label is started.
   ASSERT_TRUE(open_route_window(app, {"/dashboard", ShellWindow::Directory}));
-  EXPECT_THAT(app.effects(), ElementsAreArray(then({"navigate main " + ORIGIN + "/dashboard"},
-                                                   revealed("main"))));
+  EXPECT_THAT(app.effects(),
+              ElementsAreArray(then({"navigate main " + ORIGIN + "/dashboard"}, revealed("main"))));
 }
 
 TEST_F(RouteWindowTest, HeldRouteOutlivesItsWindowAndWinsInTheNextOne) {

@@ -1,7 +1,7 @@
 #include "shell_fixture.h"
 
-#include <cstdlib>
 #include <unistd.h>
+#include <cstdlib>
 
 #include "platform/log.h"
 

@@ -58,9 +58,9 @@ TEST(Form, DecodeRepairsInvalidUtf8) {
   const Case cases[] = {
       {"a+b%20c", "a b c"},
       {"%zz%4", "%zz%4"},
-      {"%C3%28", "\xEF\xBF\xBD("},          // truncated sequence
+      {"%C3%28", "\xEF\xBF\xBD("},                            // truncated sequence
       {"%ED%A0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // encoded surrogate
-      {"\xFF", "\xEF\xBF\xBD"},             // raw invalid byte
+      {"\xFF", "\xEF\xBF\xBD"},                               // raw invalid byte
       {"%00", std::string_view("\0", 1)},
   };
   for (const auto& c : cases) EXPECT_EQ(url::form::decode(c.text), c.decoded) << c.text;

@@ -20,34 +20,34 @@ TEST_P(LabelPatternTable, MatchesWholeLabel) {
   EXPECT_EQ(pattern->text(), c.pattern);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Wildcards, LabelPatternTable,
-    testing::Values(
-        // Plain labels: exact and case-sensitive.
-        LabelCase{"main", "main", true}, LabelCase{"main", "Main", false},
-        LabelCase{"main", "main2", false}, LabelCase{"main", "mai", false},
-        LabelCase{"dashboard", "dashboard", true}, LabelCase{"", "", true},
-        LabelCase{"", "a", false},
-        // "?" is exactly one character.
-        LabelCase{"ma?n", "main", true}, LabelCase{"ma?n", "man", false},
-        LabelCase{"?", "é", true}, LabelCase{"??", "é", false},
-        // "*" and "**" are any run, empty included.
-        LabelCase{"*", "", true}, LabelCase{"*", "anything", true},
-        LabelCase{"win-*", "win-", true}, LabelCase{"win-*", "win-42", true},
-        LabelCase{"win-*", "wim-42", false}, LabelCase{"*-view", "a-b-view", true},
-        LabelCase{"a*b*c", "abc", true}, LabelCase{"a*b*c", "axxbyyc", true},
-        LabelCase{"a*b*c", "axxbyy", false}, LabelCase{"**", "a/b", true},
-        LabelCase{"a**z", "abcz", true}, LabelCase{"*a", "bba", true},
-        LabelCase{"*a", "bab", false},
-        // Classes, ranges, negation with "!" or "^", "]" as first member.
-        LabelCase{"[abc]", "b", true}, LabelCase{"[abc]", "d", false},
-        LabelCase{"w[0-9]", "w7", true}, LabelCase{"w[0-9]", "wa", false},
-        LabelCase{"[a-cx-z]", "y", true}, LabelCase{"[a-cx-z]", "m", false},
-        LabelCase{"[!a-z]", "A", true}, LabelCase{"[!a-z]", "q", false},
-        LabelCase{"[^a-z]", "5", true}, LabelCase{"[^a-z]", "q", false},
-        LabelCase{"[]]", "]", true}, LabelCase{"[!]]", "a", true},
-        LabelCase{"[a-]", "-", true}, LabelCase{"[a-z]", "M", false},
-        LabelCase{"[*?]", "*", true}, LabelCase{"[*?]", "x", false}));
+INSTANTIATE_TEST_SUITE_P(Wildcards, LabelPatternTable,
+                         testing::Values(
+                             // Plain labels: exact and case-sensitive.
+                             LabelCase{"main", "main", true}, LabelCase{"main", "Main", false},
+                             LabelCase{"main", "main2", false}, LabelCase{"main", "mai", false},
+                             LabelCase{"dashboard", "dashboard", true}, LabelCase{"", "", true},
+                             LabelCase{"", "a", false},
+                             // "?" is exactly one character.
+                             LabelCase{"ma?n", "main", true}, LabelCase{"ma?n", "man", false},
+                             LabelCase{"?", "é", true}, LabelCase{"??", "é", false},
+                             // "*" and "**" are any run, empty included.
+                             LabelCase{"*", "", true}, LabelCase{"*", "anything", true},
+                             LabelCase{"win-*", "win-", true}, LabelCase{"win-*", "win-42", true},
+                             LabelCase{"win-*", "wim-42", false},
+                             LabelCase{"*-view", "a-b-view", true}, LabelCase{"a*b*c", "abc", true},
+                             LabelCase{"a*b*c", "axxbyyc", true},
+                             LabelCase{"a*b*c", "axxbyy", false}, LabelCase{"**", "a/b", true},
+                             LabelCase{"a**z", "abcz", true}, LabelCase{"*a", "bba", true},
+                             LabelCase{"*a", "bab", false},
+                             // Classes, ranges, negation with "!" or "^", "]" as first member.
+                             LabelCase{"[abc]", "b", true}, LabelCase{"[abc]", "d", false},
+                             LabelCase{"w[0-9]", "w7", true}, LabelCase{"w[0-9]", "wa", false},
+                             LabelCase{"[a-cx-z]", "y", true}, LabelCase{"[a-cx-z]", "m", false},
+                             LabelCase{"[!a-z]", "A", true}, LabelCase{"[!a-z]", "q", false},
+                             LabelCase{"[^a-z]", "5", true}, LabelCase{"[^a-z]", "q", false},
+                             LabelCase{"[]]", "]", true}, LabelCase{"[!]]", "a", true},
+                             LabelCase{"[a-]", "-", true}, LabelCase{"[a-z]", "M", false},
+                             LabelCase{"[*?]", "*", true}, LabelCase{"[*?]", "x", false}));
 
 TEST(LabelPattern, MalformedPatternsAreErrors) {
   for (const char* text : {"[abc", "main[", "[!", "[^", "[z-a]", "[]"}) {

@@ -24,9 +24,11 @@ void expect_same_groups(const std::string& pattern, const Options& options) {
   ASSERT_FALSE(component->has_regexp_groups()) << pattern;
   auto reference = JsRegexp::compile(component->regexp(), options.ignore_case);
   ASSERT_TRUE(reference.has_value()) << component->regexp() << ": " << reference.error();
-  for (const char* input : {"", "/", "//", "/foo", "/foo/", "/foo/bar", "/foo/bar/", "/foo/bar/baz",
-                            "/FOO/Bar", "foo", "foobar", "foo.bar", "a.b.c", ".", "/a", "/ab/",
-                            "x/y/z", "/foo//bar", "foo-bar-baz", "\n", "/a\nb"}) {
+  for (const char* input : {"",         "/",         "//",           "/foo",        "/foo/",
+                            "/foo/bar", "/foo/bar/", "/foo/bar/baz", "/FOO/Bar",    "foo",
+                            "foobar",   "foo.bar",   "a.b.c",        ".",           "/a",
+                            "/ab/",     "x/y/z",     "/foo//bar",    "foo-bar-baz", "\n",
+                            "/a\nb"}) {
     const auto actual = component->match(input);
     const auto expected = reference->match(input, component->group_names().size());
     EXPECT_EQ(actual, expected) << "pattern " << pattern << " (" << component->regexp()
@@ -36,10 +38,11 @@ void expect_same_groups(const std::string& pattern, const Options& options) {
 
 TEST(PartMatcher, AgreesWithTheRegularExpressionOnPathnames) {
   for (const char* pattern :
-       {"/foo/bar", "/foo/:bar", "/foo/:bar?", "/foo/:bar+", "/foo/:bar*", "/foo/*", "/foo/*?",
-        "/foo/*+", "/foo/**", "*", "/*", "/:a/:b", "/:a/*", "{/foo}?/bar", "{/:a}*", "{/:a}+",
-        "/{:a.}?:b", "/foo{-:a}*", "{x:a-}+", "*/*", "*//*", ":a:b", ":a*:b", "/:a.", "/:a..",
-        "{/foo}*", "{/foo}+", "/f*o", ":a-:b-:c"}) {
+       {"/foo/bar", "/foo/:bar",   "/foo/:bar?", "/foo/:bar+", "/foo/:bar*", "/foo/*",
+        "/foo/*?",  "/foo/*+",     "/foo/**",    "*",          "/*",         "/:a/:b",
+        "/:a/*",    "{/foo}?/bar", "{/:a}*",     "{/:a}+",     "/{:a.}?:b",  "/foo{-:a}*",
+        "{x:a-}+",  "*/*",         "*//*",       ":a:b",       ":a*:b",      "/:a.",
+        "/:a..",    "{/foo}*",     "{/foo}+",    "/f*o",       ":a-:b-:c"}) {
     expect_same_groups(pattern, url::pattern::kPathnameOptions);
   }
 }

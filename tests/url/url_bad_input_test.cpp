@@ -80,9 +80,13 @@ TEST(UrlBadInput, SettersTakeHostileValues) {
 // Random mixes of URL syntax and odd bytes, with and without a base.
 TEST(UrlBadInput, RandomInputsReparseToTheSameUrl) {
   static constexpr std::string_view kTokens[] = {
-      "http:", "file:", "sc:", "//", "/", "\\", "..", ".", "%2e", "?", "#", "@", ":", "[", "]",
-      "::1", "1.2.3.4", "0x7f", "C:", "|", "a", "xn--", "\xC3\x9F", "\xFF", std::string_view("\0", 1),
-      " ", "\t", "%", "%41", "80", "localhost", "."};
+      "http:",     "file:",   "sc:",      "//",   "/",
+      "\\",        "..",      ".",        "%2e",  "?",
+      "#",         "@",       ":",        "[",    "]",
+      "::1",       "1.2.3.4", "0x7f",     "C:",   "|",
+      "a",         "xn--",    "\xC3\x9F", "\xFF", std::string_view("\0", 1),
+      " ",         "\t",      "%",        "%41",  "80",
+      "localhost", "."};
   std::mt19937 random(20261212);
   const url::Url base = *url::Url::parse("http://user:pw@example.org:81/a/b?c#d");
   for (int i = 0; i < 20000; ++i) {

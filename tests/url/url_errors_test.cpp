@@ -48,7 +48,10 @@ TEST(UrlErrors, DomainToAsciiReportsTheSameTexts) {
   EXPECT_EQ(url::domain_to_ascii("a b").error().description, "invalid domain character");
   EXPECT_EQ(url::domain_to_ascii("\xEF\xBF\xBD").error().description,
             "invalid international domain name");
-  EXPECT_EQ(url::domain_to_ascii("B\xC3\xBC" "cher.DE").value_or(""), "xn--bcher-kva.de");
+  EXPECT_EQ(url::domain_to_ascii("B\xC3\xBC"
+                                 "cher.DE")
+                .value_or(""),
+            "xn--bcher-kva.de");
   // Strict mode applies STD3 rules and DNS lengths.
   EXPECT_FALSE(url::domain_to_ascii("a_b.com", true).has_value());
   EXPECT_FALSE(url::domain_to_ascii(std::string(64, 'a') + ".com", true).has_value());

@@ -17,10 +17,10 @@ TEST(UrlPatternBadInput, HugePatternsAreRefused) {
 }
 
 TEST(UrlPatternBadInput, MalformedPatternsAreErrors) {
-  for (const char* text : {"https://example.com/(", "https://example.com/:", "https://example.com/{",
-                           "https://example.com/\\",
-                           "https://example.com/([a)", "https://example.com/(a(b))",
-                           "https://example.com/(?<x)", "https://example.com/:id/:id"}) {
+  for (const char* text :
+       {"https://example.com/(", "https://example.com/:", "https://example.com/{",
+        "https://example.com/\\", "https://example.com/([a)", "https://example.com/(a(b))",
+        "https://example.com/(?<x)", "https://example.com/:id/:id"}) {
     EXPECT_FALSE(url::UrlPattern::parse(text).has_value()) << text;
   }
 }
@@ -37,10 +37,11 @@ TEST(UrlPatternBadInput, DeeplyNestedGroupsAreRefused) {
 }
 
 TEST(UrlPatternBadInput, InvalidUtf8GivesAnErrorOrAPattern) {
-  for (std::string text : {std::string("https://ex\xff" "ample.com/*"), std::string("https://example.com/\xc3"),
-                           std::string("https://example.com/:\xed\xa0\x80"),
-                           std::string("https://example.com/(\xe2\x82\xac)"),
-                           std::string("\0://x", 5)}) {
+  for (std::string text :
+       {std::string("https://ex\xff"
+                    "ample.com/*"),
+        std::string("https://example.com/\xc3"), std::string("https://example.com/:\xed\xa0\x80"),
+        std::string("https://example.com/(\xe2\x82\xac)"), std::string("\0://x", 5)}) {
     auto pattern = url::UrlPattern::parse(text);
     if (pattern) {
       EXPECT_FALSE(pattern->test("https://example.com/"));
@@ -79,8 +80,9 @@ TEST(UrlPatternBadInput, CustomRegexpGroupsStayBoundedOnLongComponents) {
 // pattern matches or not, without crashing (the sanitizer build checks more).
 TEST(UrlPatternBadInput, RandomPatternSyntaxNeverCrashes) {
   static constexpr std::string_view kPieces[] = {
-      "https", "://", ":", "/", "*", "?", "+", "{", "}", "(", ")", "(?:", "\\", "[", "]", "^",
-      "a", "0", ".", "#", "@", ":id", "[a-z]", "--", "&&", "|", "%", " ", "\xff", "\xc3\xa9", "-"};
+      "https", "://", ":",  "/", "*", "?", "+",    "{",        "}", "(", ")",
+      "(?:",   "\\",  "[",  "]", "^", "a", "0",    ".",        "#", "@", ":id",
+      "[a-z]", "--",  "&&", "|", "%", " ", "\xff", "\xc3\xa9", "-"};
   std::mt19937 random(20261212);
   int parsed = 0;
   for (int round = 0; round < 3000; ++round) {

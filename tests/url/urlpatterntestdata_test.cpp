@@ -172,8 +172,10 @@ std::string run_case(const json& entry) {
       parsed = url::UrlPattern::parse(to_init(args[0]), options);
     }
     if (bad_arguments) parsed = std::unexpected("bad arguments");
-    if (parsed) pattern = std::move(*parsed);
-    else construct_error = parsed.error();
+    if (parsed)
+      pattern = std::move(*parsed);
+    else
+      construct_error = parsed.error();
   }
   if (expect_error) return pattern ? "constructed, expected an error" : "";
   if (!pattern) return "constructor failed: " + construct_error;
@@ -262,7 +264,8 @@ std::string run_case(const json& entry) {
     }
     if (actual.groups != expected_groups) {
       std::string got;
-      for (const auto& [name, value] : actual.groups) got += name + "=" + value.value_or("<undefined>") + " ";
+      for (const auto& [name, value] : actual.groups)
+        got += name + "=" + value.value_or("<undefined>") + " ";
       return component + " groups differ: " + got;
     }
   }

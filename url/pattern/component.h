@@ -17,12 +17,13 @@ namespace url::pattern {
 
 // Longest pattern string accepted for one component (bytes); longer ones are
 // refused so that compiling and matching stay bounded.
-inline constexpr std::size_t kMaxPatternLength = 16 * 1024;
+inline constexpr std::size_t kMaxPatternLength = std::size_t{16} * 1024;
 
 class Component {
  public:
-  [[nodiscard]] static std::expected<Component, std::string> compile(
-      std::string_view input, const EncodingCallback& encode, const Options& options);
+  [[nodiscard]] static std::expected<Component, std::string> compile(std::string_view input,
+                                                                     const EncodingCallback& encode,
+                                                                     const Options& options);
 
   const std::string& pattern_string() const { return pattern_string_; }
   const std::string& regexp() const { return regexp_; }

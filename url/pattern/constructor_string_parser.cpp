@@ -13,7 +13,19 @@ namespace url::pattern {
 
 namespace {
 
-enum class State { init, protocol, authority, username, password, hostname, port, pathname, search, hash, done };
+enum class State {
+  init,
+  protocol,
+  authority,
+  username,
+  password,
+  hostname,
+  port,
+  pathname,
+  search,
+  hash,
+  done
+};
 
 class ConstructorStringParser {
  public:
@@ -26,9 +38,12 @@ class ConstructorStringParser {
       if (tokens_[token_index_].type == TokenType::end) {
         if (state_ == State::init) {
           rewind();
-          if (is_hash_prefix()) change_state(State::hash, 1);
-          else if (is_search_prefix()) change_state(State::search, 1);
-          else change_state(State::pathname, 0);
+          if (is_hash_prefix())
+            change_state(State::hash, 1);
+          else if (is_search_prefix())
+            change_state(State::search, 1);
+          else
+            change_state(State::pathname, 0);
           token_index_ += token_increment_;
           continue;
         }
@@ -90,28 +105,41 @@ class ConstructorStringParser {
         }
         break;
       case State::username:
-        if (is_char(token_index_, U":")) change_state(State::password, 1);
-        else if (is_char(token_index_, U"@")) change_state(State::hostname, 1);
+        if (is_char(token_index_, U":"))
+          change_state(State::password, 1);
+        else if (is_char(token_index_, U"@"))
+          change_state(State::hostname, 1);
         break;
       case State::password:
         if (is_char(token_index_, U"@")) change_state(State::hostname, 1);
         break;
       case State::hostname:
-        if (is_char(token_index_, U"[")) ++ipv6_bracket_depth_;
-        else if (is_char(token_index_, U"]")) --ipv6_bracket_depth_;
-        else if (is_char(token_index_, U":") && ipv6_bracket_depth_ == 0) change_state(State::port, 1);
-        else if (is_char(token_index_, U"/")) change_state(State::pathname, 0);
-        else if (is_search_prefix()) change_state(State::search, 1);
-        else if (is_hash_prefix()) change_state(State::hash, 1);
+        if (is_char(token_index_, U"["))
+          ++ipv6_bracket_depth_;
+        else if (is_char(token_index_, U"]"))
+          --ipv6_bracket_depth_;
+        else if (is_char(token_index_, U":") && ipv6_bracket_depth_ == 0)
+          change_state(State::port, 1);
+        else if (is_char(token_index_, U"/"))
+          change_state(State::pathname, 0);
+        else if (is_search_prefix())
+          change_state(State::search, 1);
+        else if (is_hash_prefix())
+          change_state(State::hash, 1);
         break;
       case State::port:
-        if (is_char(token_index_, U"/")) change_state(State::pathname, 0);
-        else if (is_search_prefix()) change_state(State::search, 1);
-        else if (is_hash_prefix()) change_state(State::hash, 1);
+        if (is_char(token_index_, U"/"))
+          change_state(State::pathname, 0);
+        else if (is_search_prefix())
+          change_state(State::search, 1);
+        else if (is_hash_prefix())
+          change_state(State::hash, 1);
         break;
       case State::pathname:
-        if (is_search_prefix()) change_state(State::search, 1);
-        else if (is_hash_prefix()) change_state(State::hash, 1);
+        if (is_search_prefix())
+          change_state(State::search, 1);
+        else if (is_hash_prefix())
+          change_state(State::hash, 1);
         break;
       case State::search:
         if (is_hash_prefix()) change_state(State::hash, 1);
@@ -125,15 +153,24 @@ class ConstructorStringParser {
 
   std::optional<std::string>* field(State state) {
     switch (state) {
-      case State::protocol: return &result_.protocol;
-      case State::username: return &result_.username;
-      case State::password: return &result_.password;
-      case State::hostname: return &result_.hostname;
-      case State::port: return &result_.port;
-      case State::pathname: return &result_.pathname;
-      case State::search: return &result_.search;
-      case State::hash: return &result_.hash;
-      default: return nullptr;
+      case State::protocol:
+        return &result_.protocol;
+      case State::username:
+        return &result_.username;
+      case State::password:
+        return &result_.password;
+      case State::hostname:
+        return &result_.hostname;
+      case State::port:
+        return &result_.port;
+      case State::pathname:
+        return &result_.pathname;
+      case State::search:
+        return &result_.search;
+      case State::hash:
+        return &result_.hash;
+      default:
+        return nullptr;
     }
   }
 
@@ -142,10 +179,11 @@ class ConstructorStringParser {
     if (state_ != State::init && new_state != State::done) {
       const bool before_hostname = state_ == State::protocol || state_ == State::authority ||
                                    state_ == State::username || state_ == State::password;
-      const bool before_pathname = before_hostname || state_ == State::hostname || state_ == State::port;
+      const bool before_pathname =
+          before_hostname || state_ == State::hostname || state_ == State::port;
       if (before_hostname &&
-          (new_state == State::port || new_state == State::pathname ||
-           new_state == State::search || new_state == State::hash) &&
+          (new_state == State::port || new_state == State::pathname || new_state == State::search ||
+           new_state == State::hash) &&
           !result_.hostname) {
         result_.hostname = "";
       }

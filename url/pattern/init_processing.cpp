@@ -99,9 +99,8 @@ std::expected<UrlPatternInit, std::string> process_init(const UrlPatternInit& in
   }
   const std::string protocol = result.protocol.value_or("");
   if (init.port) {
-    auto value = process(*init.port, type, [&](std::string_view port) {
-      return canonicalize_port(port, protocol);
-    });
+    auto value = process(*init.port, type,
+                         [&](std::string_view port) { return canonicalize_port(port, protocol); });
     if (!value) return std::unexpected(value.error());
     result.port = std::move(*value);
   }

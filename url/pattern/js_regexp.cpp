@@ -237,8 +237,10 @@ std::optional<std::vector<std::optional<std::string>>> JsRegexp::match(
   std::vector<std::optional<std::string>> result;
   result.reserve(group_count);
   for (std::size_t index = 1; index <= group_count; ++index) {
-    if (index < groups.size() && groups[index].matched) result.emplace_back(groups[index].str());
-    else result.emplace_back(std::nullopt);
+    if (index < groups.size() && groups[index].matched)
+      result.emplace_back(groups[index].str());
+    else
+      result.emplace_back(std::nullopt);
   }
   return result;
 }

@@ -12,9 +12,12 @@ constexpr std::size_t kMaxLabelPatternLength = 4096;
 
 bool LabelPattern::Token::matches(char32_t c) const {
   switch (kind) {
-    case Kind::literal: return c == literal;
-    case Kind::any_one: return true;
-    case Kind::any_run: return false;
+    case Kind::literal:
+      return c == literal;
+    case Kind::any_one:
+      return true;
+    case Kind::any_run:
+      return false;
     case Kind::char_class: {
       bool inside = false;
       for (const auto& [low, high] : ranges) inside = inside || (c >= low && c <= high);

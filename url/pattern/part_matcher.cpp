@@ -133,7 +133,8 @@ PartMatcher::PartMatcher(const std::vector<Part>& parts, const Options& options)
   }
   emit({Op::accept});
   for (Instruction& instruction : program_) {
-    if (instruction.op == Op::mark || instruction.op == Op::progress) instruction.x += 2 * group_count_;
+    if (instruction.op == Op::mark || instruction.op == Op::progress)
+      instruction.x += 2 * group_count_;
   }
 }
 
@@ -171,8 +172,9 @@ std::optional<std::vector<std::optional<std::string>>> PartMatcher::match(
       std::size_t* thread_slots = stack_slots.data() + stack_pcs.size() * slots;
       const Instruction& instruction = program_[pc];
       // A failed progress check must not shadow a later thread at the same pc.
-      const bool dead = (instruction.op == Op::progress && thread_slots[instruction.x] == position) ||
-                        seen[pc] == generation;
+      const bool dead =
+          (instruction.op == Op::progress && thread_slots[instruction.x] == position) ||
+          seen[pc] == generation;
       if (dead) {
         stack_slots.resize(stack_pcs.size() * slots);
         continue;
@@ -222,10 +224,17 @@ std::optional<std::vector<std::optional<std::string>>> PartMatcher::match(
       const Instruction& instruction = program_[pc];
       bool advances = false;
       switch (instruction.op) {
-        case Op::literal: advances = c == instruction.byte; break;
-        case Op::any_except: advances = instruction.byte == 0 || c != instruction.byte; break;
-        case Op::any_but_newline: advances = c != '\n' && c != '\r'; break;
-        default: break;
+        case Op::literal:
+          advances = c == instruction.byte;
+          break;
+        case Op::any_except:
+          advances = instruction.byte == 0 || c != instruction.byte;
+          break;
+        case Op::any_but_newline:
+          advances = c != '\n' && c != '\r';
+          break;
+        default:
+          break;
       }
       if (advances) add(next, pc + 1, current.slots.data() + thread * slots, position + 1);
     }
@@ -239,8 +248,10 @@ std::optional<std::vector<std::optional<std::string>>> PartMatcher::match(
     for (std::uint32_t group = 0; group < group_count_; ++group) {
       const std::size_t begin = thread_slots[std::size_t{2} * group];
       const std::size_t end = thread_slots[std::size_t{2} * group + 1];
-      if (begin == kUnset || end == kUnset) groups.emplace_back(std::nullopt);
-      else groups.emplace_back(std::string(input.substr(begin, end - begin)));
+      if (begin == kUnset || end == kUnset)
+        groups.emplace_back(std::nullopt);
+      else
+        groups.emplace_back(std::string(input.substr(begin, end - begin)));
     }
     return groups;
   }

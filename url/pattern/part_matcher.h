@@ -42,9 +42,9 @@ class PartMatcher {
   };
   struct Instruction {
     Op op;
-    char byte = 0;            // literal; any_except (0: any byte at all)
-    std::uint32_t x = 0;      // split: preferred target; jump: target; others: slot
-    std::uint32_t y = 0;      // split: other target
+    char byte = 0;        // literal; any_except (0: any byte at all)
+    std::uint32_t x = 0;  // split: preferred target; jump: target; others: slot
+    std::uint32_t y = 0;  // split: other target
   };
 
   std::uint32_t emit(Instruction instruction);

@@ -55,7 +55,8 @@ class PatternParser {
         name_token = try_consume(TokenType::name);
         regexp_or_wildcard = try_consume_regexp_or_wildcard(name_token);
         std::string suffix = consume_text();
-        if (try_consume(TokenType::close) == nullptr) return std::unexpected("missing '}' in pattern");
+        if (try_consume(TokenType::close) == nullptr)
+          return std::unexpected("missing '}' in pattern");
         const Token* modifier = try_consume_modifier();
         if (auto ok = add_part(prefix, name_token, regexp_or_wildcard, suffix, modifier); !ok) {
           return std::unexpected(ok.error());
@@ -63,7 +64,8 @@ class PatternParser {
         continue;
       }
       if (auto ok = flush_pending(); !ok) return std::unexpected(ok.error());
-      if (try_consume(TokenType::end) == nullptr) return std::unexpected("unexpected token in pattern");
+      if (try_consume(TokenType::end) == nullptr)
+        return std::unexpected("unexpected token in pattern");
     }
     return std::move(parts_);
   }
@@ -104,12 +106,16 @@ class PatternParser {
 
   std::expected<void, std::string> add_part(const std::string& prefix, const Token* name_token,
                                             const Token* regexp_or_wildcard,
-                                            const std::string& suffix, const Token* modifier_token) {
+                                            const std::string& suffix,
+                                            const Token* modifier_token) {
     Modifier modifier = Modifier::none;
     if (modifier_token != nullptr) {
-      if (modifier_token->value == U"?") modifier = Modifier::optional;
-      else if (modifier_token->value == U"*") modifier = Modifier::zero_or_more;
-      else if (modifier_token->value == U"+") modifier = Modifier::one_or_more;
+      if (modifier_token->value == U"?")
+        modifier = Modifier::optional;
+      else if (modifier_token->value == U"*")
+        modifier = Modifier::zero_or_more;
+      else if (modifier_token->value == U"+")
+        modifier = Modifier::one_or_more;
     }
     if (name_token == nullptr && regexp_or_wildcard == nullptr && modifier == Modifier::none) {
       pending_fixed_ += prefix;
@@ -124,9 +130,12 @@ class PatternParser {
       return {};
     }
     std::string regexp_value;
-    if (regexp_or_wildcard == nullptr) regexp_value = segment_wildcard_;
-    else if (regexp_or_wildcard->type == TokenType::asterisk) regexp_value = kFullWildcardRegexp;
-    else regexp_value = encode_utf8(regexp_or_wildcard->value);
+    if (regexp_or_wildcard == nullptr)
+      regexp_value = segment_wildcard_;
+    else if (regexp_or_wildcard->type == TokenType::asterisk)
+      regexp_value = kFullWildcardRegexp;
+    else
+      regexp_value = encode_utf8(regexp_or_wildcard->value);
 
     PartType type = PartType::regexp;
     if (regexp_value == segment_wildcard_) {
@@ -165,8 +174,9 @@ class PatternParser {
 
 }  // namespace
 
-std::expected<std::vector<Part>, std::string> parse_pattern_string(
-    std::string_view input, const Options& options, const EncodingCallback& encode) {
+std::expected<std::vector<Part>, std::string> parse_pattern_string(std::string_view input,
+                                                                   const Options& options,
+                                                                   const EncodingCallback& encode) {
   auto tokens = tokenize(decode_utf8(input), TokenizePolicy::strict);
   if (!tokens) return std::unexpected(tokens.error());
   return PatternParser(std::move(*tokens), options, encode).run();

@@ -10,8 +10,9 @@
 
 namespace url::pattern {
 
-std::expected<std::vector<Part>, std::string> parse_pattern_string(
-    std::string_view input, const Options& options, const EncodingCallback& encode);
+std::expected<std::vector<Part>, std::string> parse_pattern_string(std::string_view input,
+                                                                   const Options& options,
+                                                                   const EncodingCallback& encode);
 
 // "[^<delimiter>]+?", the regexp of a segment wildcard.
 std::string segment_wildcard_regexp(const Options& options);

@@ -12,10 +12,14 @@ bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view modifier_text(Modifier modifier) {
   switch (modifier) {
-    case Modifier::zero_or_more: return "*";
-    case Modifier::optional: return "?";
-    case Modifier::one_or_more: return "+";
-    case Modifier::none: break;
+    case Modifier::zero_or_more:
+      return "*";
+    case Modifier::optional:
+      return "?";
+    case Modifier::one_or_more:
+      return "+";
+    case Modifier::none:
+      break;
   }
   return "";
 }
@@ -58,8 +62,10 @@ RegexpAndNames generate_regexp_and_names(const std::vector<Part>& parts, const O
     }
     out.names.push_back(part.name);
     std::string value = part.value;
-    if (part.type == PartType::segment_wildcard) value = segment_wildcard_regexp(options);
-    else if (part.type == PartType::full_wildcard) value = kFullWildcardRegexp;
+    if (part.type == PartType::segment_wildcard)
+      value = segment_wildcard_regexp(options);
+    else if (part.type == PartType::full_wildcard)
+      value = kFullWildcardRegexp;
     const std::string prefix = escape_regexp_string(part.prefix);
     const std::string suffix = escape_regexp_string(part.suffix);
     const bool repeated =
@@ -111,8 +117,8 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Option
         part.modifier == Modifier::none && next != nullptr && next->prefix.empty() &&
         next->suffix.empty()) {
       if (next->type == PartType::fixed_text) {
-        needs_grouping = !next->value.empty() &&
-                         is_valid_name_code_point(first_code_point(next->value), false);
+        needs_grouping =
+            !next->value.empty() && is_valid_name_code_point(first_code_point(next->value), false);
       } else {
         needs_grouping = !next->name.empty() && is_ascii_digit(next->name[0]);
       }
@@ -130,9 +136,9 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Option
     } else if (part.type == PartType::segment_wildcard && !custom_name) {
       result += "(" + segment_wildcard_regexp(options) + ")";
     } else if (part.type == PartType::full_wildcard) {
-      if (!custom_name && (previous == nullptr || previous->type == PartType::fixed_text ||
-                           previous->modifier != Modifier::none || needs_grouping ||
-                           !part.prefix.empty())) {
+      if (!custom_name &&
+          (previous == nullptr || previous->type == PartType::fixed_text ||
+           previous->modifier != Modifier::none || needs_grouping || !part.prefix.empty())) {
         result += "*";
       } else {
         result += "(";

@@ -81,7 +81,9 @@ std::expected<UrlPattern, std::string> UrlPattern::parse(const UrlPatternInit& i
   compile_options.ignore_case = options.ignore_case;
   pattern::Options path_options = pattern::kPathnameOptions;
   path_options.ignore_case = options.ignore_case;
-  const auto port_callback = [](std::string_view value) { return pattern::canonicalize_port(value); };
+  const auto port_callback = [](std::string_view value) {
+    return pattern::canonicalize_port(value);
+  };
 
   auto protocol = Component::compile(*values.protocol, pattern::canonicalize_protocol,
                                      pattern::kDefaultOptions);
@@ -100,11 +102,11 @@ std::expected<UrlPattern, std::string> UrlPattern::parse(const UrlPatternInit& i
   if (!hostname) return std::unexpected(hostname.error());
   auto port = Component::compile(*values.port, port_callback, pattern::kDefaultOptions);
   if (!port) return std::unexpected(port.error());
-  auto pathname = pattern::matches_special_scheme(*protocol)
-                      ? Component::compile(*values.pathname, pattern::canonicalize_pathname,
-                                           path_options)
-                      : Component::compile(*values.pathname, pattern::canonicalize_opaque_pathname,
-                                           compile_options);
+  auto pathname =
+      pattern::matches_special_scheme(*protocol)
+          ? Component::compile(*values.pathname, pattern::canonicalize_pathname, path_options)
+          : Component::compile(*values.pathname, pattern::canonicalize_opaque_pathname,
+                               compile_options);
   if (!pathname) return std::unexpected(pathname.error());
   auto search = Component::compile(*values.search, pattern::canonicalize_search, compile_options);
   if (!search) return std::unexpected(search.error());
@@ -132,7 +134,7 @@ std::optional<UrlPatternResult> match_components(const pattern::Components& comp
   std::array<UrlPatternComponentResult, 8> results;
   for (std::size_t index = 0; index < components.size(); ++index) {
     results[index] = component_result(*components[index], std::move(inputs.values[index]),
-                                       std::move(groups[index]));
+                                      std::move(groups[index]));
   }
   return UrlPatternResult{std::move(results[0]), std::move(results[1]), std::move(results[2]),
                           std::move(results[3]), std::move(results[4]), std::move(results[5]),
@@ -161,11 +163,11 @@ std::optional<UrlPatternResult> UrlPattern::exec(std::string_view input,
 std::optional<UrlPatternResult> UrlPattern::exec(const UrlPatternInit& input) const {
   auto processed = pattern::process_init(input, pattern::InitType::url);
   if (!processed) return std::nullopt;
-  return match_components(
-      *compiled_, {{std::move(*processed->protocol), std::move(*processed->username),
-                    std::move(*processed->password), std::move(*processed->hostname),
-                    std::move(*processed->port), std::move(*processed->pathname),
-                    std::move(*processed->search), std::move(*processed->hash)}});
+  return match_components(*compiled_,
+                          {{std::move(*processed->protocol), std::move(*processed->username),
+                            std::move(*processed->password), std::move(*processed->hostname),
+                            std::move(*processed->port), std::move(*processed->pathname),
+                            std::move(*processed->search), std::move(*processed->hash)}});
 }
 
 bool UrlPattern::test(const Url& input) const { return exec(input).has_value(); }

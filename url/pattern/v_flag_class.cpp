@@ -166,13 +166,20 @@ class ClassParser {
       return single(static_cast<unsigned char>(c));
     }
     switch (c) {
-      case 'b': return single(0x08);
-      case 'f': return single('\f');
-      case 'n': return single('\n');
-      case 'r': return single('\r');
-      case 't': return single('\t');
-      case 'v': return single('\v');
-      default: break;
+      case 'b':
+        return single(0x08);
+      case 'f':
+        return single('\f');
+      case 'n':
+        return single('\n');
+      case 'r':
+        return single('\r');
+      case 't':
+        return single('\t');
+      case 'v':
+        return single('\v');
+      default:
+        break;
     }
     if (c == 'c') {
       const char letter = peek();

@@ -62,9 +62,9 @@ std::optional<std::string> icu_to_ascii(std::string_view domain, bool be_strict)
   for (int attempt = 0; attempt < 2; ++attempt) {
     UErrorCode status = U_ZERO_ERROR;
     UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-    int32_t length = uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()),
-                                            out.data(), static_cast<int32_t>(out.size()), &info,
-                                            &status);
+    int32_t length =
+        uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()), out.data(),
+                               static_cast<int32_t>(out.size()), &info, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
       out.resize(static_cast<std::size_t>(length));
       continue;
@@ -92,16 +92,14 @@ std::expected<std::string, std::string_view> to_ascii_domain(std::string_view do
   } else if (!be_strict && ascii) {
     // An ASCII name that IDNA rejects (say an invalid "xn--" label) is kept,
     // lower-cased, unless it holds a character no domain may have.
-    if (has_forbidden_domain_code_point(domain))
-      return fail(error::kInvalidDomainCharacter);
+    if (has_forbidden_domain_code_point(domain)) return fail(error::kInvalidDomainCharacter);
     result = ascii_lower(domain);
   } else {
     return fail(error::kInvalidDomainName);
   }
   if (!be_strict) {
     if (result.empty()) return fail(error::kInvalidDomainName);
-    if (has_forbidden_domain_code_point(result))
-      return fail(error::kInvalidDomainCharacter);
+    if (has_forbidden_domain_code_point(result)) return fail(error::kInvalidDomainCharacter);
   }
   return result;
 }

@@ -11,8 +11,7 @@
 namespace url::detail {
 namespace {
 
-std::expected<void, std::string_view> append_opaque_host(std::string& out,
-                                                         std::string_view input) {
+std::expected<void, std::string_view> append_opaque_host(std::string& out, std::string_view input) {
   for (char c : input)
     if (is_forbidden_host_code_point(c)) return std::unexpected(error::kInvalidHostCharacter);
   append_percent_encoded(out, input, kC0ControlSet);
@@ -66,7 +65,8 @@ std::expected<void, std::string_view> append_host(std::string& out, std::string_
     const std::size_t start = out.size();
     append_lower(out, input);
     std::string_view domain(out.data() + start, out.size() - start);
-    if (has_forbidden_domain_code_point(domain)) return std::unexpected(error::kInvalidDomainCharacter);
+    if (has_forbidden_domain_code_point(domain))
+      return std::unexpected(error::kInvalidDomainCharacter);
     if (!ends_in_number(domain)) return {};
     std::string copy(domain);
     out.resize(start);

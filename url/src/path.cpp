@@ -30,8 +30,8 @@ void shorten_path(std::string& out, std::size_t start, bool file) {
   out.resize(out.rfind('/'));
 }
 
-std::size_t parse_path(std::string& out, std::size_t start, std::string_view input,
-                       std::size_t pos, PathRules rules) {
+std::size_t parse_path(std::string& out, std::size_t start, std::string_view input, std::size_t pos,
+                       PathRules rules) {
   const std::size_t n = input.size();
   while (true) {
     std::size_t end = pos;

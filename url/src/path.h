@@ -16,8 +16,8 @@ struct PathRules {
 
 // Appends the segments of input[pos..] to the path held in out[start..] and
 // returns where it stopped: at '?' or '#' (without override) or input.size().
-std::size_t parse_path(std::string& out, std::size_t start, std::string_view input,
-                       std::size_t pos, PathRules rules);
+std::size_t parse_path(std::string& out, std::size_t start, std::string_view input, std::size_t pos,
+                       PathRules rules);
 
 // Removes the last segment, but keeps the single drive letter of a file path.
 void shorten_path(std::string& out, std::size_t start, bool file);

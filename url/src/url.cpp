@@ -23,9 +23,7 @@ std::uint32_t Url::query_end() const {
   return fragment_start_ != kNone ? fragment_start_ : static_cast<std::uint32_t>(href_.size());
 }
 
-std::uint32_t Url::path_end() const {
-  return query_start_ != kNone ? query_start_ : query_end();
-}
+std::uint32_t Url::path_end() const { return query_start_ != kNone ? query_start_ : query_end(); }
 
 std::string Url::serialize_without_fragment() const { return href_.substr(0, query_end()); }
 

@@ -263,7 +263,8 @@ UrlBuilder::Status UrlBuilder::query(std::size_t p) {
   url_.query_start_ = size();
   url_.href_ += '?';
   const std::size_t end = in_.find('#', p);
-  detail::append_percent_encoded(url_.href_, in_.substr(p, end == std::string_view::npos ? end : end - p),
+  detail::append_percent_encoded(url_.href_,
+                                 in_.substr(p, end == std::string_view::npos ? end : end - p),
                                  special() ? detail::kSpecialQuerySet : detail::kQuerySet);
   if (end == std::string_view::npos) return {};
   return fragment(end + 1);
@@ -344,9 +345,7 @@ std::size_t UrlBuilder::skip_slashes(std::size_t p) const {
   return p;
 }
 
-void UrlBuilder::no_host() {
-  url_.username_end_ = url_.host_start_ = url_.host_end_ = size();
-}
+void UrlBuilder::no_host() { url_.username_end_ = url_.host_start_ = url_.host_end_ = size(); }
 
 // An empty host without credentials; the caller writes the host text.
 void UrlBuilder::begin_host() {

@@ -12,8 +12,8 @@
 namespace context {
 
 struct EmbeddedFile {
-  std::string_view key;                   // "/index.html"
-  std::span<const std::uint8_t> stream;   // one complete Brotli stream
+  std::string_view key;                  // "/index.html"
+  std::span<const std::uint8_t> stream;  // one complete Brotli stream
 };
 
 struct PageHashes {

@@ -22,9 +22,7 @@ struct IconImage {
 // The two icon operations, apart so that tests can hand in their own bitmaps.
 struct IconSource {
   std::function<int()> icon_size;
-  std::function<std::optional<IconBitmaps>(std::uint32_t resource_id, int width,
-                                                         int height)>
-      load;
+  std::function<std::optional<IconBitmaps>(std::uint32_t resource_id, int width, int height)> load;
 };
 
 IconSource system_icon_source();

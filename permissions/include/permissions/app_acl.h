@@ -41,6 +41,7 @@ inline constexpr std::string_view GRANTED[] = {"allow-native-info", "allow-nativ
 inline constexpr std::string_view ROUTE_WINDOWS[] = {"dashboard", "main"};
 }  // namespace detail
 
-inline constexpr CapabilityData APP_CAPABILITY = {detail::GRANTED, detail::ROUTE_WINDOWS, true, true};
+inline constexpr CapabilityData APP_CAPABILITY = {detail::GRANTED, detail::ROUTE_WINDOWS, true,
+                                                  true};
 
 }  // namespace permissions

@@ -15,7 +15,8 @@ class DeepLinkPlugin final : public Plugin {
   Status start(App& app) override {
     const auto& record = app.context().config_record;
     app.manage_service<DeepLinkService>(std::make_shared<gtk::DesktopDeepLinks>(
-        gtk::DesktopDeepLinks::Identity{record.identifier, record.product_name.value_or(record.identifier)},
+        gtk::DesktopDeepLinks::Identity{record.identifier,
+                                        record.product_name.value_or(record.identifier)},
         record.deep_link_schemes(), os::process_arguments()));
     return {};
   }

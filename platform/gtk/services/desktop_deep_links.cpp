@@ -12,7 +12,9 @@ namespace platform::gtk {
 
 DesktopDeepLinks::DesktopDeepLinks(Identity identity, std::vector<std::string> schemes,
                                    const std::vector<std::string>& launch_args)
-    : identity_(std::move(identity)), schemes_(std::move(schemes)), current_(launch_link(launch_args, schemes_)) {}
+    : identity_(std::move(identity)),
+      schemes_(std::move(schemes)),
+      current_(launch_link(launch_args, schemes_)) {}
 
 Status DesktopDeepLinks::register_all() {
   std::error_code failed;

@@ -6,7 +6,8 @@ namespace platform::gtk {
 namespace {
 
 void put_u32(std::string& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((value >> shift) & 0xff));
+  for (int shift = 0; shift < 32; shift += 8)
+    out.push_back(static_cast<char>((value >> shift) & 0xff));
 }
 
 std::uint32_t get_u32(std::string_view in) {
@@ -61,9 +62,11 @@ Result<std::string> encode_hand_over(const HandOver& message) {
     payload += text;
   };
   put_text(message.cwd);
-  put_text(usable_activation_token(message.activation_token) ? message.activation_token : std::string());
+  put_text(usable_activation_token(message.activation_token) ? message.activation_token
+                                                             : std::string());
   for (const auto& arg : message.args) put_text(arg);
-  if (payload.size() > MAX_HAND_OVER_PAYLOAD) return error("the arguments are too long to hand over");
+  if (payload.size() > MAX_HAND_OVER_PAYLOAD)
+    return error("the arguments are too long to hand over");
   std::string frame;
   put_u32(frame, static_cast<std::uint32_t>(payload.size()));
   return frame + payload;
@@ -78,7 +81,7 @@ FrameProgress frame_progress(std::string_view received) {
     return FrameProgress::Malformed;
   }
   return received.size() == HAND_OVER_PREFIX + length ? FrameProgress::Complete
-                                                     : FrameProgress::Incomplete;
+                                                      : FrameProgress::Incomplete;
 }
 
 Result<HandOver> decode_hand_over_payload(std::string_view payload) {

@@ -23,7 +23,7 @@ struct HandOver {
 
 // Bounds that keep a hostile or broken client from costing the running copy
 // more than a little memory.
-inline constexpr std::size_t MAX_HAND_OVER_PAYLOAD = 64 * 1024;
+inline constexpr std::size_t MAX_HAND_OVER_PAYLOAD = std::size_t{64} * 1024;
 inline constexpr std::uint32_t MAX_HAND_OVER_ARGS = 1024;
 inline constexpr std::size_t HAND_OVER_PREFIX = 4;  // payload length, little-endian
 inline constexpr char HAND_OVER_ACK = '\x06';

@@ -67,7 +67,10 @@ Result<std::shared_ptr<InstanceListener>> InstanceListener::listen(std::filesyst
 
 InstanceListener::InstanceListener(std::filesystem::path socket, int lock_fd, int listen_fd,
                                    Receiver receiver)
-    : socket_(std::move(socket)), lock_fd_(lock_fd), listen_fd_(listen_fd), receiver_(std::move(receiver)) {
+    : socket_(std::move(socket)),
+      lock_fd_(lock_fd),
+      listen_fd_(listen_fd),
+      receiver_(std::move(receiver)) {
   listen_watch_ = g_unix_fd_add(listen_fd_, G_IO_IN, &InstanceListener::on_incoming, this);
 }
 
@@ -101,8 +104,8 @@ void InstanceListener::accept_clients() {
     }
     ucred peer{};
     socklen_t size = sizeof peer;
-    bool same_user = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
-                     peer.uid == ::geteuid();
+    bool same_user =
+        ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
     if (!same_user) {
       ::close(fd);
       continue;
@@ -112,7 +115,8 @@ void InstanceListener::accept_clients() {
     client->fd = fd;
     client->accepted_at = g_get_monotonic_time();
     client->read_watch = g_unix_fd_add(fd, G_IO_IN, &InstanceListener::on_readable, client.get());
-    client->timeout = g_timeout_add(CLIENT_TIMEOUT_MS, &InstanceListener::on_too_slow, client.get());
+    client->timeout =
+        g_timeout_add(CLIENT_TIMEOUT_MS, &InstanceListener::on_too_slow, client.get());
     auto& added = *clients_.emplace(fd, std::move(client)).first->second;
     // A second copy sends its message right after connecting: it is usually here already.
     read_from(added);
@@ -121,6 +125,7 @@ void InstanceListener::accept_clients() {
 
 bool InstanceListener::make_room() {
   std::vector<int> fds;
+  fds.reserve(clients_.size());
   for (const auto& [fd, client] : clients_) fds.push_back(fd);
   for (int fd : fds) {
     if (auto it = clients_.find(fd); it != clients_.end()) read_from(*it->second);
@@ -139,7 +144,8 @@ bool InstanceListener::make_room() {
 void InstanceListener::pause_accepting() {
   if (listen_watch_ != 0) g_source_remove(listen_watch_);
   listen_watch_ = 0;
-  if (resume_timer_ == 0) resume_timer_ = g_timeout_add(RESUME_AFTER_MS, &InstanceListener::on_resume, this);
+  if (resume_timer_ == 0)
+    resume_timer_ = g_timeout_add(RESUME_AFTER_MS, &InstanceListener::on_resume, this);
 }
 
 void InstanceListener::resume_accepting() {
@@ -183,10 +189,12 @@ void InstanceListener::read_from(Client& client) {
     if (progress == FrameProgress::Malformed) return drop(client.fd);
     if (progress == FrameProgress::Complete) break;
   }
-  auto message = decode_hand_over_payload(std::string_view(client.received).substr(HAND_OVER_PREFIX));
+  auto message =
+      decode_hand_over_payload(std::string_view(client.received).substr(HAND_OVER_PREFIX));
   // A second copy that has given up already gets no acknowledgement, and its
   // hand-over is not served: it may be trying again.
-  bool acknowledged = message && ::send(client.fd, &HAND_OVER_ACK, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1;
+  bool acknowledged =
+      message && ::send(client.fd, &HAND_OVER_ACK, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1;
   drop(client.fd);
   if (acknowledged) ready_.push_back(std::move(*message));
 }

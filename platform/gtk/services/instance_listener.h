@@ -3,8 +3,8 @@
 // nested loops (for example while a web view is being created).
 #pragma once
 
-#include <filesystem>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,8 +22,8 @@ class InstanceListener {
 
   // Takes ownership of the held election lock; replaces a stale socket left
   // by an earlier copy (the lock proves nobody listens on it).
-  static Result<std::shared_ptr<InstanceListener>> listen(std::filesystem::path socket,
-                                                          int lock_fd, Receiver receiver);
+  static Result<std::shared_ptr<InstanceListener>> listen(std::filesystem::path socket, int lock_fd,
+                                                          Receiver receiver);
   ~InstanceListener();
   InstanceListener(const InstanceListener&) = delete;
   InstanceListener& operator=(const InstanceListener&) = delete;

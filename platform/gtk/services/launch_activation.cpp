@@ -29,11 +29,13 @@ LaunchActivation::LaunchActivation(std::string token) : token_(std::move(token))
   if (token_.empty() || display == nullptr) return;
 #ifdef GDK_WINDOWING_X11
   // Its _TIME part becomes the user time of the next focus request.
-  if (GDK_IS_X11_DISPLAY(display)) gdk_x11_display_set_startup_notification_id(display, token_.c_str());
+  if (GDK_IS_X11_DISPLAY(display))
+    gdk_x11_display_set_startup_notification_id(display, token_.c_str());
 #endif
 #ifdef GDK_WINDOWING_WAYLAND
   // The next focus request activates with the token (xdg-activation).
-  if (GDK_IS_WAYLAND_DISPLAY(display)) gdk_wayland_display_set_startup_notification_id(display, token_.c_str());
+  if (GDK_IS_WAYLAND_DISPLAY(display))
+    gdk_wayland_display_set_startup_notification_id(display, token_.c_str());
 #endif
 }
 

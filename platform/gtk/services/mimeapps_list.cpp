@@ -24,7 +24,8 @@ std::string_view key_of(std::string_view line) {
 
 }  // namespace
 
-std::string with_default_handlers(std::string_view text, const std::vector<DefaultHandler>& handlers) {
+std::string with_default_handlers(std::string_view text,
+                                  const std::vector<DefaultHandler>& handlers) {
   std::vector<std::string_view> lines;
   for (std::size_t start = 0; start < text.size();) {
     auto end = text.find('\n', start);
@@ -34,7 +35,8 @@ std::string with_default_handlers(std::string_view text, const std::vector<Defau
   }
   auto ours = [&](std::string_view line) {
     auto key = key_of(line);
-    return std::any_of(handlers.begin(), handlers.end(), [&](const auto& h) { return h.first == key; });
+    return std::any_of(handlers.begin(), handlers.end(),
+                       [&](const auto& h) { return h.first == key; });
   };
   std::string entries;
   for (const auto& [type, desktop_id] : handlers) entries += type + "=" + desktop_id + "\n";

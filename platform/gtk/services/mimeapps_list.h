@@ -13,6 +13,7 @@ using DefaultHandler = std::pair<std::string, std::string>;
 
 // The file's text with each handler as the default of its type in
 // [Default Applications]; other groups, keys, comments and order stay as they were.
-std::string with_default_handlers(std::string_view text, const std::vector<DefaultHandler>& handlers);
+std::string with_default_handlers(std::string_view text,
+                                  const std::vector<DefaultHandler>& handlers);
 
 }  // namespace platform::gtk

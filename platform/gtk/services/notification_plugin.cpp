@@ -30,18 +30,20 @@ class DBusNotifications final : public NotificationService {
     if (!bus) return error(gtk::take_error_text(failure));
     // The shared connection must not end the process when the bus goes away.
     g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
-    if (g_dbus_connection_is_closed(bus.get())) return error("the session bus connection is closed");
+    if (g_dbus_connection_is_closed(bus.get()))
+      return error("the session bus connection is closed");
 
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
     // Lets the daemon take the icon and name from the program's desktop entry.
-    g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(desktop_entry_.c_str()));
+    g_variant_builder_add(&hints, "{sv}", "desktop-entry",
+                          g_variant_new_string(desktop_entry_.c_str()));
     g_dbus_connection_call(
         bus.get(), "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
         "org.freedesktop.Notifications", "Notify",
         g_variant_new("(susssasa{sv}i)", app_name_.c_str(), 0u, "",
-                      notification.title.value_or("").c_str(), notification.body.value_or("").c_str(),
-                      nullptr, &hints, -1),
+                      notification.title.value_or("").c_str(),
+                      notification.body.value_or("").c_str(), nullptr, &hints, -1),
         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &DBusNotifications::answered,
         nullptr);
     return {};
@@ -50,7 +52,8 @@ class DBusNotifications final : public NotificationService {
  private:
   static void answered(GObject* bus, GAsyncResult* result, gpointer) {
     GError* failure = nullptr;
-    auto reply = gtk::adopt(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &failure));
+    auto reply =
+        gtk::adopt(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &failure));
     if (reply) return;
     log::warn(LOG_TARGET, "the notification daemon did not show a notification: {}",
               gtk::take_error_text(failure));

@@ -21,8 +21,9 @@ class GioOpener final : public Opener {
     // With a display, GDK's launch context passes it on together with a
     // startup-notification id, so the handler may come to the front.
     GdkDisplay* display = gdk_display_get_default();
-    auto launch = gtk::adopt(
-        display != nullptr ? G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)) : nullptr);
+    auto launch = gtk::adopt(display != nullptr
+                                 ? G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display))
+                                 : nullptr);
     GError* failure = nullptr;
     if (g_app_info_launch_default_for_uri(uri.c_str(), launch.get(), &failure)) return {};
     return error(gtk::take_error_text(failure));

@@ -23,11 +23,20 @@ std::string escaped_value(std::string_view text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -69,7 +78,8 @@ Status write_atomically(const std::filesystem::path& path, std::string_view text
 // link's target is what gets rewritten.
 Status write_if_changed(const std::filesystem::path& path, std::string_view text) {
   std::error_code failed;
-  auto target = std::filesystem::is_symlink(path, failed) ? std::filesystem::canonical(path, failed) : path;
+  auto target =
+      std::filesystem::is_symlink(path, failed) ? std::filesystem::canonical(path, failed) : path;
   if (failed) target = path;
   if (auto current = read_text(target); current && *current == text) return {};
   return write_atomically(target, text);
@@ -112,8 +122,8 @@ std::string desktop_entry_text(const SchemeRegistration& registration) {
       "Terminal=false\n"
       "NoDisplay=true\n"
       "MimeType={}\n",
-      escaped_value(registration.product_name), desktop_exec_argument(registration.program.string()),
-      mime_types);
+      escaped_value(registration.product_name),
+      desktop_exec_argument(registration.program.string()), mime_types);
 }
 
 Status register_schemes(const SchemeRegistration& registration) {
@@ -131,6 +141,7 @@ Status register_schemes(const SchemeRegistration& registration) {
     return error(fmt::format("could not read {}", list.string()));
   }
   std::vector<DefaultHandler> handlers;
+  handlers.reserve(registration.schemes.size());
   for (const auto& scheme : registration.schemes) {
     handlers.emplace_back("x-scheme-handler/" + scheme, desktop_id);
   }

@@ -11,7 +11,7 @@
 namespace platform::gtk {
 
 struct SchemeRegistration {
-  std::string identifier;    // the desktop entry is "<identifier>.desktop"
+  std::string identifier;  // the desktop entry is "<identifier>.desktop"
   std::string product_name;
   std::filesystem::path program;  // absolute
   std::vector<std::string> schemes;

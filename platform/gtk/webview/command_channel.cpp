@@ -59,7 +59,7 @@ class ScriptReply final : public InvokeResolver {
 
   void reject(json error) override {
     if (answered_.exchange(true)) return;
-    send(false, std::move(error));
+    send(false, error);  // converted to the ordered form, so copied either way
   }
 
  private:
@@ -108,19 +108,20 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   auto resolver = std::make_shared<ScriptReply>(reply, jsc_value_get_context(message), request->id,
                                                 window.weak_from_this());
   CallOrigin origin{window.label(), window.label(), std::move(*page)};
-  window.host().dispatch_page_command(window, origin, request->command,
-                                      [&request] { return decode_command_body(*request); },
-                                      resolver);
+  window.host().dispatch_page_command(
+      window, origin, request->command, [&request] { return decode_command_body(*request); },
+      resolver);
   return TRUE;
 }
 
 void add_script(WebKitUserContentManager* manager, const char* source, const char* world) {
-  auto script = adopt(
-      world ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
-                                               nullptr, nullptr)
-            : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  auto script =
+      adopt(world ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                     world, nullptr, nullptr)
+                  : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                           nullptr));
   webkit_user_content_manager_add_script(manager, script.get());
 }
 

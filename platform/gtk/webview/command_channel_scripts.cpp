@@ -21,7 +21,8 @@ std::string relay_script() {
   const reply = (detail) => doc.dispatchEvent(new CustomEvent('brisca-ipc:reply', { detail }));
   doc.addEventListener('brisca-ipc:request', (event) => {
     if (event.target !== doc || typeof event.detail !== 'string' ||
-        event.detail.length > )JS" + cap + R"JS() return;
+        event.detail.length > )JS" +
+         cap + R"JS() return;
     let id;
     try { id = JSON.parse(event.detail).id; } catch (_) { return; }
     handler.postMessage({ request: event.detail, href: location.href }).then(
@@ -34,7 +35,8 @@ std::string relay_script() {
 std::string page_object_script() {
   const std::string name(PAGE_COMMAND_OBJECT);
   return R"JS((() => {
-  if (Object.prototype.hasOwnProperty.call(window, ')JS" + name + R"JS(')) return;
+  if (Object.prototype.hasOwnProperty.call(window, ')JS" +
+         name + R"JS(')) return;
   const doc = document;
   const dispatch = EventTarget.prototype.dispatchEvent;
   const stringify = JSON.stringify;
@@ -71,14 +73,17 @@ std::string page_object_script() {
     }
     let text;
     try { text = stringify(request); } catch (error) { reject(error); return; }
-    if (encode.call(encoder, text).length > )JS" + std::to_string(MAX_COMMAND_REQUEST_BYTES) + R"JS() {
-      reject(')JS" + std::string(MALFORMED_COMMAND_REQUEST) + R"JS(');
+    if (encode.call(encoder, text).length > )JS" +
+         std::to_string(MAX_COMMAND_REQUEST_BYTES) + R"JS() {
+      reject(')JS" +
+         std::string(MALFORMED_COMMAND_REQUEST) + R"JS(');
       return;
     }
     pending.set(id, { resolve, reject });
     dispatch.call(doc, new CustomEvent('brisca-ipc:request', { detail: text }));
   });
-  Object.defineProperty(window, ')JS" + name + R"JS(', {
+  Object.defineProperty(window, ')JS" +
+         name + R"JS(', {
     value: Object.freeze({ invoke }), enumerable: false, writable: false, configurable: false,
   });
 })();)JS";

@@ -6,9 +6,9 @@
 #include "brisca/build_config.h"
 #include "platform/log.h"
 #include "shared_signal.h"
-#include "web_view_window.h"
 #include "url/form_urlencoded.h"
 #include "url/url.h"
+#include "web_view_window.h"
 
 namespace platform::gtk {
 
@@ -68,7 +68,8 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
             "the web content process of window {} {}, {} times within a minute; showing the "
             "offline screen",
             window.label(), reason_text(reason), losses.recent.size());
-  if (auto offline = url::Url::parse(offline_page(current)); offline) (void)window.navigate(*offline);
+  if (auto offline = url::Url::parse(offline_page(current)); offline)
+    (void)window.navigate(*offline);
 }
 
 }  // namespace

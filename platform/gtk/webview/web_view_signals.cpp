@@ -26,7 +26,8 @@ bool asks_for_new_window(WebKitNavigationAction* action) {
     return false;
   }
   return webkit_navigation_action_get_mouse_button(action) == GDK_BUTTON_MIDDLE ||
-         (webkit_navigation_action_get_modifiers(action) & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0;
+         (webkit_navigation_action_get_modifiers(action) & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) !=
+             0;
 }
 
 // A new-window request names no frame. Its Referer is the requesting
@@ -55,7 +56,8 @@ void refuse_new_window(WebViewWindow& window, WebKitWebView* view, WebKitNavigat
   auto target = request_url(action);
   if (!target) return;
   NewWindowFeatures features;
-  if (const char* name = webkit_navigation_action_get_frame_name(action)) features.frame_name = name;
+  if (const char* name = webkit_navigation_action_get_frame_name(action))
+    features.frame_name = name;
   handler(std::move(*target), features);
 }
 
@@ -99,8 +101,10 @@ void load_on_asset_scheme(WebKitWebView* view, const std::string& address) {
 
 // true: the decision was made here; false: WebKit's default (load, or
 // download what it cannot show).
-bool judge_response(WebViewWindow& window, WebKitWebView* view, WebKitResponsePolicyDecision* decision) {
-  const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+bool judge_response(WebViewWindow& window, WebKitWebView* view,
+                    WebKitResponsePolicyDecision* decision) {
+  const char* uri =
+      webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
   auto target = url::Url::parse(uri ? uri : "");
   auto* policy = WEBKIT_POLICY_DECISION(decision);
   if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) {
@@ -132,8 +136,9 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
       }
       return TRUE;
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
-      refuse_new_window(window, view, webkit_navigation_policy_decision_get_navigation_action(
-                                          WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+      refuse_new_window(window, view,
+                        webkit_navigation_policy_decision_get_navigation_action(
+                            WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
       webkit_policy_decision_ignore(decision);
       return TRUE;
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:

@@ -17,9 +17,9 @@ GObjectPtr<WebKitUserContentManager> content_manager(const std::shared_ptr<WebVi
   auto manager = adopt(webkit_user_content_manager_new());
   install_command_channel(manager.get(), window);
   for (const auto& source : window->settings().main_frame_init_scripts) {
-    auto script =
-        adopt(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    auto script = adopt(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                               nullptr));
     webkit_user_content_manager_add_script(manager.get(), script.get());
   }
   return manager;
@@ -42,7 +42,8 @@ int menu_bar_height(GtkWindow* window, int width) {
        child = gtk_widget_get_next_sibling(child)) {
     if (!GTK_IS_POPOVER_MENU_BAR(child) || !gtk_widget_get_visible(child)) continue;
     int minimum = 0, natural = 0;
-    gtk_widget_measure(child, GTK_ORIENTATION_VERTICAL, width, &minimum, &natural, nullptr, nullptr);
+    gtk_widget_measure(child, GTK_ORIENTATION_VERTICAL, width, &minimum, &natural, nullptr,
+                       nullptr);
     return natural;
   }
   return 0;
@@ -59,8 +60,9 @@ void on_destroy(GtkWidget*, gpointer data) {
 WebViewWindow::WebViewWindow(WebViewHost& host, WindowSettings settings)
     : host_(host), settings_(std::move(settings)) {}
 
-Result<std::shared_ptr<WebViewWindow>> WebViewWindow::create(WebViewHost& host, WindowSettings settings,
-                                                         WebKitNetworkSession* session) {
+Result<std::shared_ptr<WebViewWindow>> WebViewWindow::create(WebViewHost& host,
+                                                             WindowSettings settings,
+                                                             WebKitNetworkSession* session) {
   auto base = url::Url::parse(asset_scheme_base());
   auto start = url::Url::parse(settings.start_address, base ? &*base : nullptr);
   if (!start) return error("invalid start address: " + start.error().description);
@@ -69,8 +71,8 @@ Result<std::shared_ptr<WebViewWindow>> WebViewWindow::create(WebViewHost& host, 
   auto manager = content_manager(self);
   auto preferences = web_settings();
   self->view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager",
-                                             manager.get(), "network-session", session,
-                                             "settings", preferences.get(), nullptr));
+                                             manager.get(), "network-session", session, "settings",
+                                             preferences.get(), nullptr));
   connect_web_view_signals(self);
   connect_process_recovery(self);
 

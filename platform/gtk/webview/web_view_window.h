@@ -17,8 +17,9 @@
 
 namespace platform::gtk {
 
-class WebViewWindow final : public Window, public WebView,
-                          public std::enable_shared_from_this<WebViewWindow> {
+class WebViewWindow final : public Window,
+                            public WebView,
+                            public std::enable_shared_from_this<WebViewWindow> {
  public:
   // On the event-loop thread only.
   static Result<std::shared_ptr<WebViewWindow>> create(WebViewHost& host, WindowSettings settings,
@@ -45,7 +46,9 @@ class WebViewWindow final : public Window, public WebView,
   // The last navigation let through before a main-frame load starts is the
   // one loading.
   void note_allowed_navigation(url::Url target) { allowed_navigation_ = std::move(target); }
-  std::optional<url::Url> take_allowed_navigation() { return std::exchange(allowed_navigation_, {}); }
+  std::optional<url::Url> take_allowed_navigation() {
+    return std::exchange(allowed_navigation_, {});
+  }
   // A main-frame load started; nothing of it is judged yet, and its
   // page-load Started event waits until it is judged or commits.
   void begin_load(std::optional<url::Url> page) {
@@ -66,8 +69,8 @@ class WebViewWindow final : public Window, public WebView,
 
   WebViewHost& host_;
   WindowSettings settings_;
-  GtkWindow* window_ = nullptr;     // null once destroyed; event-loop thread only
-  WebKitWebView* view_ = nullptr;   // likewise
+  GtkWindow* window_ = nullptr;    // null once destroyed; event-loop thread only
+  WebKitWebView* view_ = nullptr;  // likewise
   std::atomic<bool> closed_{false};
   std::optional<url::Url> allowed_navigation_;  // event-loop thread only
   std::optional<url::Url> judged_;              // likewise

@@ -89,6 +89,7 @@ class WebKitEngine final : public WebViewEngine {
 extern "C" __attribute__((visibility("default"))) platform::gtk::WebViewEngine*
 brisca_web_view_engine_new(platform::gtk::WebViewHost& host) {
   platform::gtk::mark_main_thread();
-  platform::log::install(std::make_shared<platform::gtk::HostLog>(host), platform::log::Level::Trace);
+  platform::log::install(std::make_shared<platform::gtk::HostLog>(host),
+                         platform::log::Level::Trace);
   return new platform::gtk::WebKitEngine(host);
 }

@@ -23,7 +23,7 @@ namespace platform {
 // A JSON value, or raw bytes when the page sent a byte payload.
 using InvokeBody = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
 
-inline constexpr std::size_t MAX_COMMAND_REQUEST_BYTES = 1024 * 1024;
+inline constexpr std::size_t MAX_COMMAND_REQUEST_BYTES = std::size_t{1024} * 1024;
 // Nesting of the whole request; the request object itself is level 1.
 inline constexpr std::size_t MAX_COMMAND_REQUEST_DEPTH = 64;
 inline constexpr std::size_t MAX_REQUEST_ID_BYTES = 64;

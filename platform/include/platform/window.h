@@ -33,7 +33,8 @@ struct NewWindowFeatures {
 // the window.
 using NavigationHandler = std::function<bool(const url::Url& target)>;
 // Requests that the backend can tell came from the main frame's document.
-using NewWindowHandler = std::function<NewWindowResponse(url::Url target, const NewWindowFeatures&)>;
+using NewWindowHandler =
+    std::function<NewWindowResponse(url::Url target, const NewWindowFeatures&)>;
 using PageLoadHandler = std::function<void(Window& window, const url::Url& url, PageLoadEvent)>;
 
 struct LogicalSize {

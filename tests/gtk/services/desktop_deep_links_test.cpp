@@ -46,12 +46,15 @@ TEST(DesktopDeepLinks, TakesOnlyOneArgumentOfAConfiguredScheme) {
 TEST(DesktopDeepLinks, AnnouncesALaterLinkToEveryListenerAndMakesItCurrent) {
   auto links = links_for({kProgram, "brisca://freight-scout/first"});
   std::vector<std::string> heard;
-  links.on_open_url([&](std::string_view payload) { heard.push_back("a " + std::string(payload)); });
-  links.on_open_url([&](std::string_view payload) { heard.push_back("b " + std::string(payload)); });
+  links.on_open_url(
+      [&](std::string_view payload) { heard.push_back("a " + std::string(payload)); });
+  links.on_open_url(
+      [&](std::string_view payload) { heard.push_back("b " + std::string(payload)); });
 
   links.handle_cli_arguments({kProgram, "brisca://freight-scout/dashboard?x=\"1\""});
-  EXPECT_EQ(heard, (std::vector<std::string>{R"(a ["brisca://freight-scout/dashboard?x=%221%22"])",
-                                             R"(b ["brisca://freight-scout/dashboard?x=%221%22"])"}));
+  EXPECT_EQ(heard,
+            (std::vector<std::string>{R"(a ["brisca://freight-scout/dashboard?x=%221%22"])",
+                                      R"(b ["brisca://freight-scout/dashboard?x=%221%22"])"}));
   EXPECT_EQ((*links.get_current())->front().href(), "brisca://freight-scout/dashboard?x=%221%22");
 }
 
@@ -70,7 +73,8 @@ TEST(DesktopDeepLinks, IgnoresSecondLaunchesWithoutALink) {
 TEST(DesktopDeepLinks, ListenerInstalledDuringAnAnnouncementHearsTheNextOne) {
   auto links = links_for({kProgram});
   int late = 0;
-  links.on_open_url([&](std::string_view) { links.on_open_url([&](std::string_view) { ++late; }); });
+  links.on_open_url(
+      [&](std::string_view) { links.on_open_url([&](std::string_view) { ++late; }); });
   links.handle_cli_arguments({kProgram, "brisca://x/1"});
   EXPECT_EQ(late, 0);
   links.handle_cli_arguments({kProgram, "brisca://x/2"});

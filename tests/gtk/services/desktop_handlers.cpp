@@ -16,8 +16,9 @@ RecordingDesktop::RecordingDesktop(const std::vector<std::string>& recorded_sche
   }
   write_file(data_home() / "applications/recorder.desktop",
              "[Desktop Entry]\nType=Application\nName=Recorder\n"
-             "Exec=env BRISCA_PROBE=record BRISCA_PROBE_RECORD=" + (root_ / "record").string() + " " +
-                 probe_path() + " %u\nMimeType=" + types + "\n");
+             "Exec=env BRISCA_PROBE=record BRISCA_PROBE_RECORD=" +
+                 (root_ / "record").string() + " " + probe_path() + " %u\nMimeType=" + types +
+                 "\n");
   write_file(config_home() / "mimeapps.list", defaults);
 }
 

@@ -33,13 +33,15 @@ ProcessOutcome probe(const std::string& mode, std::vector<std::string> args,
 }
 
 void expect_desktop() {
-  ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "run under scripts/with-desktop.sh";
+  ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr)
+      << "run under scripts/with-desktop.sh";
 }
 
 TEST(Opener, HandsWebMailAndTelephoneAddressesToTheirDefaultHandler) {
   RecordingDesktop desktop({"https", "mailto", "tel"});
   const std::vector<std::string> urls = {"https://example.com/carriers?q=a%20b#top",
-                                         "mailto:dispatch@example.com?subject=Load%20123", "tel:+1-555-0100"};
+                                         "mailto:dispatch@example.com?subject=Load%20123",
+                                         "tel:+1-555-0100"};
   for (std::size_t i = 0; i < urls.size(); ++i) {
     auto opened = probe("open", {urls[i]}, desktop.env());
     EXPECT_EQ(opened.out, "ok\n") << urls[i];
@@ -62,7 +64,8 @@ TEST(DeepLinkRegistration, AnOpenedLinkStartsTheRegisteredProgram) {
   auto registered = probe("register", {}, desktop.env());
   ASSERT_EQ(registered.out, "ok\n");
 
-  auto entry = brisca::test::read_file(desktop.data_home() / "applications/com.briscatms.freightscout.desktop");
+  auto entry = brisca::test::read_file(desktop.data_home() /
+                                       "applications/com.briscatms.freightscout.desktop");
   EXPECT_NE(entry.find("Exec=" + platform::gtk::desktop_exec_argument(probe_path()) + " %u\n"),
             std::string::npos)
       << entry;
@@ -74,7 +77,8 @@ TEST(DeepLinkRegistration, AnOpenedLinkStartsTheRegisteredProgram) {
   gio_open.env["BRISCA_PROBE"] = "record";  // what the started program does
   auto opened = run_process(gio_open);
   EXPECT_EQ(opened.exit_code, 0) << opened.out;
-  EXPECT_EQ(desktop.recorded(1), std::vector<std::string>{"brisca://freight-scout/dashboard?tab=watches"});
+  EXPECT_EQ(desktop.recorded(1),
+            std::vector<std::string>{"brisca://freight-scout/dashboard?tab=watches"});
 }
 
 // Watches the session bus for Notify calls, as a monitor.
@@ -91,7 +95,8 @@ class NotifyMonitor {
     GVariant* reply = g_dbus_connection_call_sync(
         bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Monitoring",
         "BecomeMonitor",
-        g_variant_new_parsed("([\"interface='org.freedesktop.Notifications',member='Notify'\"], @u 0)"),
+        g_variant_new_parsed(
+            "([\"interface='org.freedesktop.Notifications',member='Notify'\"], @u 0)"),
         nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
     if (reply != nullptr) g_variant_unref(reply);
     watching_ = reply != nullptr;
@@ -112,7 +117,8 @@ class NotifyMonitor {
   // Runs on GDBus's worker thread; an idle callback hands the call to the
   // main thread. Method calls are swallowed: a monitor that answered one
   // (GDBus would, with UnknownMethod) is thrown off the bus.
-  static GDBusMessage* filter(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer self) {
+  static GDBusMessage* filter(GDBusConnection*, GDBusMessage* message, gboolean incoming,
+                              gpointer self) {
     if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
       return message;
     }
@@ -128,12 +134,13 @@ class NotifyMonitor {
     GVariant* actions;
     GVariant* hints;
     gint32 timeout;
-    g_variant_get(body, "(&su&s&s&s@as@a{sv}i)", &app, &replaces, &icon, &summary, &text, &actions, &hints,
-                  &timeout);
+    g_variant_get(body, "(&su&s&s&s@as@a{sv}i)", &app, &replaces, &icon, &summary, &text, &actions,
+                  &hints, &timeout);
     const char* entry = "";
     g_variant_lookup(hints, "desktop-entry", "&s", &entry);
     auto* call = new std::pair<NotifyMonitor*, std::vector<std::string>>(
-        static_cast<NotifyMonitor*>(self), std::vector<std::string>{app, icon, summary, text, entry});
+        static_cast<NotifyMonitor*>(self),
+        std::vector<std::string>{app, icon, summary, text, entry});
     g_variant_unref(actions);
     g_variant_unref(hints);
     g_idle_add_once(
@@ -168,14 +175,14 @@ class EmptyBus {
  public:
   EmptyBus() : root_(brisca::test::fresh_folder("empty-bus")) {
     auto config = root_ / "bus.conf";
-    brisca::test::write_file(config,
-                             "<busconfig><type>session</type><listen>unix:path=" + (root_ / "socket").string() +
-                                 "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                                 "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/><allow own=\"*\"/>"
-                                 "</policy></busconfig>\n");
+    brisca::test::write_file(
+        config, "<busconfig><type>session</type><listen>unix:path=" + (root_ / "socket").string() +
+                    "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                    "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/><allow own=\"*\"/>"
+                    "</policy></busconfig>\n");
     std::string config_arg = "--config-file=" + config.string();
-    daemon_ = g_subprocess_new(G_SUBPROCESS_FLAGS_NONE, nullptr, "dbus-daemon", "--nofork", config_arg.c_str(),
-                               nullptr);
+    daemon_ = g_subprocess_new(G_SUBPROCESS_FLAGS_NONE, nullptr, "dbus-daemon", "--nofork",
+                               config_arg.c_str(), nullptr);
     iterate_until([&] { return std::filesystem::exists(root_ / "socket"); });
   }
   ~EmptyBus() {
@@ -195,15 +202,18 @@ class EmptyBus {
 
 TEST(Notifications, FailAtOnceWithoutABusAndLogWhatTheBusAnswersLater) {
   EmptyBus bus;
-  auto no_daemon = probe("notify", {"Nobody listens"},
-                         {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}, {"BRISCA_PROBE_WAIT_MS", "10000"}});
+  auto no_daemon =
+      probe("notify", {"Nobody listens"},
+            {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}, {"BRISCA_PROBE_WAIT_MS", "10000"}});
   EXPECT_EQ(no_daemon.exit_code, 0) << no_daemon.out;
-  EXPECT_TRUE(no_daemon.out.starts_with("ok\nWARN the notification daemon did not show a notification: "))
+  EXPECT_TRUE(
+      no_daemon.out.starts_with("ok\nWARN the notification daemon did not show a notification: "))
       << no_daemon.out;
   EXPECT_NE(no_daemon.out.find("ServiceUnknown"), std::string::npos) << no_daemon.out;
 
-  auto no_bus = probe("notify", {"No bus"},
-                      {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"}, {"DISPLAY", std::nullopt}});
+  auto no_bus = probe(
+      "notify", {"No bus"},
+      {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"}, {"DISPLAY", std::nullopt}});
   EXPECT_EQ(no_bus.exit_code, 1);
   EXPECT_GT(no_bus.out.size(), 1u) << "an error text";
 }

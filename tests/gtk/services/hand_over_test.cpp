@@ -11,16 +11,21 @@ namespace {
 
 std::string u32(std::uint32_t value) {
   std::string out;
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((value >> shift) & 0xff));
+  for (int shift = 0; shift < 32; shift += 8)
+    out.push_back(static_cast<char>((value >> shift) & 0xff));
   return out;
 }
 
-std::string text(const std::string& value) { return u32(static_cast<std::uint32_t>(value.size())) + value; }
+std::string text(const std::string& value) {
+  return u32(static_cast<std::uint32_t>(value.size())) + value;
+}
 
 TEST(HandOverMessage, RoundTrips) {
   const HandOver cases[] = {
       {{"/usr/bin/brisca-directory"}, "/home/ann"},
-      {{"/usr/bin/brisca-directory", "brisca://freight-scout/directory"}, "/", "openbox-1234-host-x_TIME5678"},
+      {{"/usr/bin/brisca-directory", "brisca://freight-scout/directory"},
+       "/",
+       "openbox-1234-host-x_TIME5678"},
       {{"prog", "", "two words", "line\nbreak", "ünïcödé", std::string(1000, 'x')}, "", "wl-token"},
       {{"prog"}, "/", std::string(MAX_ACTIVATION_TOKEN, 't')},
   };
@@ -38,9 +43,12 @@ TEST(HandOverMessage, RoundTrips) {
 }
 
 TEST(HandOverMessage, AnUnusableActivationTokenIsDroppedAndTheRestKept) {
-  const std::string tokens[] = {
-      std::string(MAX_ACTIVATION_TOKEN + 1, 't'), "two words", "tab\there", "line\nbreak", "ünïcödé",
-      "del\x7f"};
+  const std::string tokens[] = {std::string(MAX_ACTIVATION_TOKEN + 1, 't'),
+                                "two words",
+                                "tab\there",
+                                "line\nbreak",
+                                "ünïcödé",
+                                "del\x7f"};
   for (const auto& token : tokens) {
     SCOPED_TRACE(token);
     auto decoded = decode_hand_over_payload(u32(3) + text("/") + text(token) + text("prog"));
@@ -69,7 +77,8 @@ TEST(HandOverMessage, RefusesMalformedPayloads) {
       {"text longer than what follows", u32(3) + text("/") + text("") + u32(50) + "short"},
       {"trailing byte", u32(3) + text("/") + text("") + text("p") + "x"},
       {"NUL inside a text", u32(3) + text("/") + text("") + text(std::string("a\0b", 3))},
-      {"over the size cap", u32(3) + text("/") + text("") + text(std::string(MAX_HAND_OVER_PAYLOAD, 'x'))},
+      {"over the size cap",
+       u32(3) + text("/") + text("") + text(std::string(MAX_HAND_OVER_PAYLOAD, 'x'))},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(decode_hand_over_payload(c.payload)) << c.what;
@@ -79,7 +88,9 @@ TEST(HandOverMessage, RefusesMalformedPayloads) {
 // The running copy reads a client until its frame is whole, and drops it at
 // once when the bytes cannot become one frame.
 TEST(HandOverMessage, FrameProgressOfTheBytesReceivedSoFar) {
-  auto frame = [](std::string payload) { return u32(static_cast<std::uint32_t>(payload.size())) + payload; };
+  auto frame = [](std::string payload) {
+    return u32(static_cast<std::uint32_t>(payload.size())) + payload;
+  };
   const std::string whole = frame(u32(3) + text("/") + text("") + text("p"));
   const struct {
     const char* what;

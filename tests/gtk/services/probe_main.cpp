@@ -57,8 +57,8 @@ int start(brisca::test::ServiceTestApp& app, std::unique_ptr<platform::Plugin> p
 
 int main(int argc, char** argv) {
   const std::string mode = env_or("BRISCA_PROBE", "record");
-  brisca::test::ServiceTestApp app(
-      brisca::test::service_context(env_or("BRISCA_PROBE_IDENTIFIER", "com.briscatms.freightscout")));
+  brisca::test::ServiceTestApp app(brisca::test::service_context(
+      env_or("BRISCA_PROBE_IDENTIFIER", "com.briscatms.freightscout")));
   auto arg = [&](int i) { return i < argc ? std::string(argv[i]) : std::string(); };
 
   if (mode == "instance") {
@@ -86,8 +86,10 @@ int main(int argc, char** argv) {
       g_object_unref(bus);
     }
     gint64 until = g_get_monotonic_time() + std::stoll(env_or("BRISCA_PROBE_WAIT_MS", "0")) * 1000;
-    guint tick = g_timeout_add(50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-    while (!sink->written && g_get_monotonic_time() < until) g_main_context_iteration(nullptr, TRUE);
+    guint tick = g_timeout_add(
+        50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    while (!sink->written && g_get_monotonic_time() < until)
+      g_main_context_iteration(nullptr, TRUE);
     g_source_remove(tick);
     return code;
   }

@@ -36,10 +36,12 @@ class SchemeRegistrationFiles : public ::testing::Test {
  protected:
   void TearDown() override { std::filesystem::remove_all(root_); }
   SchemeRegistration registration() const {
-    return {"com.example.links", "Example Links", "/opt/example/bin/example", {"brisca", "brisca-dev"},
-            root_ / "data", root_ / "config"};
+    return {"com.example.links",      "Example Links", "/opt/example/bin/example",
+            {"brisca", "brisca-dev"}, root_ / "data",  root_ / "config"};
   }
-  std::filesystem::path entry() const { return root_ / "data/applications/com.example.links.desktop"; }
+  std::filesystem::path entry() const {
+    return root_ / "data/applications/com.example.links.desktop";
+  }
   std::filesystem::path list() const { return root_ / "config/mimeapps.list"; }
   std::filesystem::path root_ = fresh_folder("scheme-registration");
 };
@@ -76,7 +78,8 @@ TEST_F(SchemeRegistrationFiles, KeepsALinkedListALink) {
   std::filesystem::create_symlink(root_ / "dotfiles/mimeapps.list", list());
   ASSERT_TRUE(register_schemes(registration()));
   EXPECT_TRUE(std::filesystem::is_symlink(list()));
-  EXPECT_NE(read_file(root_ / "dotfiles/mimeapps.list").find("x-scheme-handler/brisca="), std::string::npos);
+  EXPECT_NE(read_file(root_ / "dotfiles/mimeapps.list").find("x-scheme-handler/brisca="),
+            std::string::npos);
 }
 
 TEST_F(SchemeRegistrationFiles, NamesTheFileThatCouldNotBeWritten) {

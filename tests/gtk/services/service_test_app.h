@@ -16,7 +16,8 @@ inline context::ShellContext service_context(std::string identifier) {
   auto& record = context.config_record;
   record.identifier = std::move(identifier);
   record.product_name = "Brisca Directory";
-  record.plugin_settings.emplace("deep-link", nlohmann::json::parse(R"({"desktop":{"schemes":["brisca"]}})"));
+  record.plugin_settings.emplace("deep-link",
+                                 nlohmann::json::parse(R"({"desktop":{"schemes":["brisca"]}})"));
   return context;
 }
 
@@ -26,20 +27,25 @@ class ServiceTestApp final : public platform::App {
 
   const context::ShellContext& context() const override { return context_; }
   std::shared_ptr<platform::Window> get_window(std::string_view) override { return nullptr; }
-  platform::Result<std::shared_ptr<platform::Window>> create_window(platform::WindowSettings) override {
+  platform::Result<std::shared_ptr<platform::Window>> create_window(
+      platform::WindowSettings) override {
     return unsupported();
   }
   void spawn(std::function<void()>) override {}
   const platform::Clock& clock() const override { return clock_; }
   platform::Result<platform::Menu> default_menu() override { return unsupported(); }
-  platform::Result<platform::MenuItem> menu_item(std::string, std::string, bool, std::string_view) override {
+  platform::Result<platform::MenuItem> menu_item(std::string, std::string, bool,
+                                                 std::string_view) override {
     return unsupported();
   }
-  platform::Result<platform::Submenu> submenu(std::string, bool, std::vector<platform::MenuEntry>) override {
+  platform::Result<platform::Submenu> submenu(std::string, bool,
+                                              std::vector<platform::MenuEntry>) override {
     return unsupported();
   }
   platform::Status append(platform::Menu&, platform::MenuEntry) override { return unsupported(); }
-  platform::Result<std::optional<platform::Menu>> set_menu(platform::Menu) override { return unsupported(); }
+  platform::Result<std::optional<platform::Menu>> set_menu(platform::Menu) override {
+    return unsupported();
+  }
   void on_menu_event(platform::MenuEventListener) override {}
   [[noreturn]] void run() override { std::abort(); }
 
@@ -50,7 +56,9 @@ class ServiceTestApp final : public platform::App {
   struct NoClock final : platform::Clock {
     platform::MonotonicInstant now() const override { return {}; }
   };
-  static std::unexpected<std::string> unsupported() { return platform::error("not part of this test"); }
+  static std::unexpected<std::string> unsupported() {
+    return platform::error("not part of this test");
+  }
 
   context::ShellContext context_;
   mutable platform::StateRegistry states_;

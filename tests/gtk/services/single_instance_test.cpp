@@ -1,24 +1,24 @@
 // The running copy is this test process (its single-instance service on the
 // default main context); second copies are real processes of the probe.
-#include <gtest/gtest.h>
+#include <fcntl.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
+#include <spawn.h>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <atomic>
 #include <cstring>
-#include <spawn.h>
-#include <thread>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "display_startup_id.h"
@@ -45,12 +45,9 @@ struct Received {
   std::string display_startup_id;  // what a focus request would carry
 };
 
-
 class SingleInstance : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-  }
+  void SetUp() override { ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1); }
   void TearDown() override {
     app_.reset();
     std::filesystem::remove_all(runtime_);
@@ -61,11 +58,13 @@ class SingleInstance : public ::testing::Test {
   // announcements are recorded in `events_` next to the second launches.
   void become_running_copy() {
     app_ = std::make_unique<ServiceTestApp>(brisca::test::service_context(kIdentifier));
-    auto started = platform::single_instance_plugin([this](platform::App&, std::vector<std::string> args,
-                                                           std::string cwd) {
-                     events_.push_back("second launch");
-                     received_.push_back({std::move(args), std::move(cwd), g_main_depth(), display_startup_id()});
-                   })->start(*app_);
+    auto started =
+        platform::single_instance_plugin([this](platform::App&, std::vector<std::string> args,
+                                                std::string cwd) {
+          events_.push_back("second launch");
+          received_.push_back(
+              {std::move(args), std::move(cwd), g_main_depth(), display_startup_id()});
+        })->start(*app_);
     ASSERT_TRUE(started) << started.error();
     ASSERT_TRUE(platform::deep_link_plugin()->start(*app_));
     app_->state<platform::DeepLinkService>().on_open_url(
@@ -101,7 +100,6 @@ class SingleInstance : public ::testing::Test {
     ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
     return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
   }
-
 
  public:  // also for the main-loop callbacks below
   std::filesystem::path runtime_ = fresh_folder("runtime");
@@ -140,7 +138,8 @@ TEST_F(SingleInstance, KeepsItsFilesPrivateAndSafeFromRuntimeDirCleanUp) {
   const struct {
     std::filesystem::path path;
     unsigned mode;  // the sticky bit keeps $XDG_RUNTIME_DIR's periodic clean-up away
-  } expected[] = {{instance_folder(), 0700}, {instance_folder() / "instance.lock", 01600},
+  } expected[] = {{instance_folder(), 0700},
+                  {instance_folder() / "instance.lock", 01600},
                   {socket_path(), 01600}};
   for (const auto& e : expected) {
     struct stat info {};
@@ -157,10 +156,12 @@ TEST_F(SingleInstance, SecondCopyHandsOverArgumentsAndDirectoryAndExitsZero) {
   EXPECT_EQ(second.out, "");  // it never got as far as being a first copy
 
   ASSERT_TRUE(iterate_until([&] { return received_.size() == 1; }));
-  EXPECT_EQ(received_[0].args, (std::vector<std::string>{probe_path(), "brisca://freight-scout/directory"}));
+  EXPECT_EQ(received_[0].args,
+            (std::vector<std::string>{probe_path(), "brisca://freight-scout/directory"}));
   EXPECT_EQ(received_[0].cwd, work_.string());
   // The deep-link service heard the link before the second-launch callback ran.
-  EXPECT_EQ(events_, (std::vector<std::string>{R"(link ["brisca://freight-scout/directory"])", "second launch"}));
+  EXPECT_EQ(events_, (std::vector<std::string>{R"(link ["brisca://freight-scout/directory"])",
+                                               "second launch"}));
 
   auto plain = second_copy({"two", "args"});
   EXPECT_EQ(plain.exit_code, 0);
@@ -174,7 +175,8 @@ TEST_F(SingleInstance, SecondCopyExitsZeroWhenTheRunningCopyDoesNotListen) {
   // The lock is held but nobody listens (a copy still starting, or stuck).
   std::filesystem::create_directories(instance_folder());
   std::filesystem::permissions(instance_folder(), std::filesystem::perms::owner_all);
-  int lock = ::open((instance_folder() / "instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int lock =
+      ::open((instance_folder() / "instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
 
   auto second = second_copy({"brisca://freight-scout/directory"});
@@ -197,9 +199,10 @@ TEST_F(SingleInstance, ServesHandOversInsideANestedMainLoop) {
         std::string runtime = "XDG_RUNTIME_DIR=" + test.runtime_.string();
         std::string identifier = std::string("BRISCA_PROBE_IDENTIFIER=") + kIdentifier;
         const char* argv[] = {probe.c_str(), "nested", nullptr};
-        const char* envp[] = {"BRISCA_PROBE=instance", runtime.c_str(), identifier.c_str(), nullptr};
-        g_spawn_async(nullptr, const_cast<char**>(argv), const_cast<char**>(envp), G_SPAWN_DO_NOT_REAP_CHILD,
-                      nullptr, nullptr, &pid, nullptr);
+        const char* envp[] = {"BRISCA_PROBE=instance", runtime.c_str(), identifier.c_str(),
+                              nullptr};
+        g_spawn_async(nullptr, const_cast<char**>(argv), const_cast<char**>(envp),
+                      G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, nullptr);
         // Each source keeps its own reference: the loop may be gone before either fires.
         g_child_watch_add_full(
             G_PRIORITY_DEFAULT, pid,
@@ -217,7 +220,9 @@ TEST_F(SingleInstance, ServesHandOversInsideANestedMainLoop) {
         test.events_.push_back("nested loop ended");
       },
       this);
-  ASSERT_TRUE(iterate_until([&] { return !events_.empty() && events_.back() == "nested loop ended"; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(
+      iterate_until([&] { return !events_.empty() && events_.back() == "nested loop ended"; },
+                    std::chrono::seconds(10)));
   ASSERT_EQ(received_.size(), 1u);
   EXPECT_EQ(received_[0].args.back(), "nested");
   EXPECT_GE(received_[0].main_loop_depth, 2);
@@ -235,14 +240,16 @@ TEST_F(SingleInstance, DropsMalformedHandOversAndKeepsServing) {
     std::string bytes;
   } cases[] = {
       {"oversized length", std::string("\xff\xff\xff\xff", 4) + "abc"},
-      {"length just over the cap", frame(std::string(platform::gtk::MAX_HAND_OVER_PAYLOAD + 1, 'x'))},
+      {"length just over the cap",
+       frame(std::string(platform::gtk::MAX_HAND_OVER_PAYLOAD + 1, 'x'))},
       {"garbage payload", frame("\x01\x02\x03")},
       {"more bytes than announced",
        frame(std::string("\x03\0\0\0\x01\0\0\0/\0\0\0\0\x01\0\0\0p", 18)) + "extra"},
   };
   for (const auto& c : cases) {
     int fd = connect_raw();
-    ASSERT_EQ(::send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.bytes.size()));
+    ASSERT_EQ(::send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(c.bytes.size()));
     EXPECT_TRUE(iterate_until([&] { return closed_by_peer(fd); })) << c.what;
     ::close(fd);
   }
@@ -262,8 +269,10 @@ TEST_F(SingleInstance, DropsMalformedHandOversAndKeepsServing) {
 // meanwhile; counts those that ended with code 0.
 class Storm {
  public:
-  Storm(const SingleInstance& test, int count, const std::string& tag, std::vector<std::string> extra_env = {}) {
-    std::vector<std::string> env{"BRISCA_PROBE=instance", "XDG_RUNTIME_DIR=" + test.runtime_.string(),
+  Storm(const SingleInstance& test, int count, const std::string& tag,
+        std::vector<std::string> extra_env = {}) {
+    std::vector<std::string> env{"BRISCA_PROBE=instance",
+                                 "XDG_RUNTIME_DIR=" + test.runtime_.string(),
                                  std::string("BRISCA_PROBE_IDENTIFIER=") + kIdentifier};
     env.insert(env.end(), extra_env.begin(), extra_env.end());
     std::vector<std::vector<std::string>> argvs;
@@ -274,13 +283,16 @@ class Storm {
       envp.push_back(nullptr);
       std::vector<pid_t> pids;
       for (const auto& argv : argvs) {
-        char* args[] = {const_cast<char*>(argv[0].c_str()), const_cast<char*>(argv[1].c_str()), nullptr};
+        char* args[] = {const_cast<char*>(argv[0].c_str()), const_cast<char*>(argv[1].c_str()),
+                        nullptr};
         pid_t pid = 0;
-        if (::posix_spawn(&pid, args[0], nullptr, nullptr, args, envp.data()) == 0) pids.push_back(pid);
+        if (::posix_spawn(&pid, args[0], nullptr, nullptr, args, envp.data()) == 0)
+          pids.push_back(pid);
       }
       for (pid_t pid : pids) {
         int status = 0;
-        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) ++exited_zero;
+        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+          ++exited_zero;
       }
       ended = true;
     });
@@ -310,7 +322,8 @@ TEST_F(SingleInstance, SecondCopyTriesAgainUntilTheRunningCopyListens) {
   // The running copy holds its lock but does not listen yet.
   std::filesystem::create_directories(instance_folder());
   std::filesystem::permissions(instance_folder(), std::filesystem::perms::owner_all);
-  int lock = ::open((instance_folder() / "instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int lock =
+      ::open((instance_folder() / "instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
   Storm storm(*this, 1, "early-");
   iterate_until([] { return false; }, std::chrono::milliseconds(400));

@@ -50,7 +50,8 @@ ProcessOutcome run_process(const ProcessLaunch& launch) {
       child, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         auto& p = *static_cast<Pending*>(data);
-        g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, &p.out, nullptr, nullptr);
+        g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, &p.out, nullptr,
+                                             nullptr);
         p.done = true;
       },
       &pending);

@@ -14,7 +14,7 @@ namespace brisca::test {
 struct ProcessOutcome {
   bool exited = false;  // false: killed, or still running at the deadline
   int exit_code = -1;
-  std::string out;      // standard output
+  std::string out;  // standard output
 };
 
 struct ProcessLaunch {

@@ -51,25 +51,25 @@ class Url {
   std::string serialize_without_fragment() const;
 
   // Raw components, as the standard's URL record holds them (serialised form).
-  std::string_view scheme() const;                     // "https", no ':'
+  std::string_view scheme() const;  // "https", no ':'
   std::string_view username() const;
   std::string_view password() const;
-  std::optional<std::string_view> host() const;        // serialised host; nullopt when null
-  std::optional<std::uint16_t> port() const;           // nullopt when null (default ports are null)
-  std::string_view path() const;                       // serialised path ("" or "/a/b" or opaque)
+  std::optional<std::string_view> host() const;  // serialised host; nullopt when null
+  std::optional<std::uint16_t> port() const;     // nullopt when null (default ports are null)
+  std::string_view path() const;                 // serialised path ("" or "/a/b" or opaque)
   bool has_opaque_path() const;
-  std::optional<std::string_view> query() const;       // without '?'; nullopt when null
-  std::optional<std::string_view> fragment() const;    // without '#'; nullopt when null
+  std::optional<std::string_view> query() const;     // without '?'; nullopt when null
+  std::optional<std::string_view> fragment() const;  // without '#'; nullopt when null
   bool is_special() const;
 
   // The URL API getters (as `new URL(...)` has them in a browser).
-  std::string protocol() const;  // scheme + ":"
+  std::string protocol() const;       // scheme + ":"
   std::string host_and_port() const;  // the `host` getter
   std::string hostname() const;
   std::string port_text() const;
   std::string pathname() const;
-  std::string search() const;    // "" or "?" + query
-  std::string hash() const;      // "" or "#" + fragment
+  std::string search() const;  // "" or "?" + query
+  std::string hash() const;    // "" or "#" + fragment
 
   Origin origin() const;
 
@@ -101,11 +101,11 @@ class Url {
 
   // The serialisation with offsets of each component, kept in step by every change.
   std::string href_;
-  std::uint32_t scheme_end_ = 0;    // index of ':'
-  std::uint32_t username_end_ = 0;  // a ':' here starts the password
-  std::uint32_t host_start_ = 0;    // after the '@' of credentials
-  std::uint32_t host_end_ = 0;      // the port, if any, follows as ":digits"
-  std::uint32_t path_start_ = 0;    // after the "/." a host-less "//" path needs
+  std::uint32_t scheme_end_ = 0;          // index of ':'
+  std::uint32_t username_end_ = 0;        // a ':' here starts the password
+  std::uint32_t host_start_ = 0;          // after the '@' of credentials
+  std::uint32_t host_end_ = 0;            // the port, if any, follows as ":digits"
+  std::uint32_t path_start_ = 0;          // after the "/." a host-less "//" path needs
   std::uint32_t query_start_ = kNone;     // index of '?'
   std::uint32_t fragment_start_ = kNone;  // index of '#'
   std::optional<std::uint16_t> port_;

@@ -48,8 +48,8 @@ class UrlPattern {
   bool test(const Url& input) const;
   std::optional<UrlPatternResult> exec(const Url& input) const;
   bool test(std::string_view input, std::optional<std::string_view> base_url = std::nullopt) const;
-  std::optional<UrlPatternResult> exec(std::string_view input,
-                                       std::optional<std::string_view> base_url = std::nullopt) const;
+  std::optional<UrlPatternResult> exec(
+      std::string_view input, std::optional<std::string_view> base_url = std::nullopt) const;
   bool test(const UrlPatternInit& input) const;
   std::optional<UrlPatternResult> exec(const UrlPatternInit& input) const;
 

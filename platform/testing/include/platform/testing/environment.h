@@ -15,11 +15,11 @@ struct Environment {
   std::vector<std::string> launch_args{"/usr/bin/brisca-directory"};
   // A copy of the program already runs: build() hands over and exits 0.
   bool another_copy_running = false;
-  std::optional<std::string> build_error;            // the event loop cannot be created
+  std::optional<std::string> build_error;  // the event loop cannot be created
   std::optional<std::string> scheme_registration_error;
   std::optional<std::string> launch_links_error;
   std::optional<std::string> default_menu_error;
-  std::optional<std::string> menu_item_error;        // for every item
+  std::optional<std::string> menu_item_error;  // for every item
   // With menu_item_error: only the item of this id fails.
   std::optional<std::string> failing_menu_item;
   std::optional<std::string> submenu_error;

@@ -58,7 +58,7 @@ class TestWindow final : public Window, public std::enable_shared_from_this<Test
 struct InvokeOutcome {
   bool answered = false;  // the page got an answer
   bool resolved = false;
-  std::string value;  // the JSON text (resolved) or the rejection value as JSON
+  std::string value;       // the JSON text (resolved) or the rejection value as JSON
   bool cancelled = false;  // an answer came after the window closed and was dropped
 };
 
