@@ -52,9 +52,10 @@ key="-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
 
 # The second loopback address is there for getaddrinfo's AI_ADDRCONFIG (GLib's
 # resolver uses it): with 127.0.0.1 alone the system counts as having no IPv4
-# address, and no name resolves.
+# address, and no name resolves. The address is one kept for documentation
+# (TEST-NET-1) and nothing is sent to it.
 ip link set lo up
-ip addr add 10.255.255.1/32 dev lo
+ip addr add 192.0.2.1/32 dev lo
 mount --bind "$work/hosts" /etc/hosts
 mount --bind "$work/ca.crt" /etc/ssl/certs/ca-certificates.crt
 
