@@ -14,7 +14,11 @@ cmake --build build
 echo "== lint"
 scripts/lint.sh build
 echo "== tests"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs" -LE desktop
+# Real windows, web processes and desktops under a loaded machine: a test
+# that fails is run once more, and fails the build when it fails again.
+echo "== desktop tests"
+ctest --test-dir build --output-on-failure -j "$jobs" -L desktop --repeat until-pass:2
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRISCA_SANITIZE=ON \

@@ -29,6 +29,8 @@ ProcessOutcome probe(const std::string& mode, std::vector<std::string> args,
   brisca::test::ProcessLaunch launch;
   launch.argv = std::move(args);
   launch.env = std::move(env);
+  // Well past the longest wait a probe is asked for (BRISCA_PROBE_WAIT_MS).
+  launch.timeout = std::chrono::seconds(30);
   return run_process(launch);
 }
 
@@ -181,8 +183,10 @@ class EmptyBus {
                     "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/><allow own=\"*\"/>"
                     "</policy></busconfig>\n");
     std::string config_arg = "--config-file=" + config.string();
-    daemon_ = g_subprocess_new(G_SUBPROCESS_FLAGS_NONE, nullptr, "dbus-daemon", "--nofork",
-                               config_arg.c_str(), nullptr);
+    // Silenced, so that it never holds the test's output open should the test die.
+    daemon_ = g_subprocess_new(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE |
+                                                             G_SUBPROCESS_FLAGS_STDERR_SILENCE),
+                               nullptr, "dbus-daemon", "--nofork", config_arg.c_str(), nullptr);
     iterate_until([&] { return std::filesystem::exists(root_ / "socket"); });
   }
   ~EmptyBus() {

@@ -42,27 +42,45 @@ ProcessOutcome run_process(const ProcessLaunch& launch) {
     return outcome;
   }
 
+  // On the heap: a reply that comes after this function gave up must find
+  // it, not a dead stack frame. Whichever side is last frees it.
   struct Pending {
     bool done = false;
+    bool abandoned = false;
     char* out = nullptr;
-  } pending;
+  };
+  auto* pending = new Pending;
+  GCancellable* cancel = g_cancellable_new();
   g_subprocess_communicate_utf8_async(
-      child, nullptr, nullptr,
+      child, nullptr, cancel,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        auto& p = *static_cast<Pending*>(data);
-        g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, &p.out, nullptr,
+        auto* p = static_cast<Pending*>(data);
+        g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, &p->out, nullptr,
                                              nullptr);
-        p.done = true;
+        if (p->abandoned) {
+          g_free(p->out);
+          delete p;
+          return;
+        }
+        p->done = true;
       },
-      &pending);
-  bool finished = iterate_until([&] { return pending.done; }, launch.timeout);
+      pending);
+  bool finished = iterate_until([&] { return pending->done; }, launch.timeout);
   if (!finished) {
     g_subprocess_force_exit(child);
-    iterate_until([&] { return pending.done; });
+    // A grandchild may still hold the pipe open: stop reading it.
+    g_cancellable_cancel(cancel);
+    iterate_until([&] { return pending->done; });
   }
+  g_object_unref(cancel);
   g_subprocess_wait(child, nullptr, nullptr);
-  if (pending.out != nullptr) outcome.out = pending.out;
-  g_free(pending.out);
+  if (pending->done) {
+    if (pending->out != nullptr) outcome.out = pending->out;
+    g_free(pending->out);
+    delete pending;
+  } else {
+    pending->abandoned = true;
+  }
   outcome.exited = finished && g_subprocess_get_if_exited(child);
   if (outcome.exited) outcome.exit_code = g_subprocess_get_exit_status(child);
   g_object_unref(child);
