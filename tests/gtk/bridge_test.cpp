@@ -84,10 +84,7 @@ void run_once_loaded(unsigned port, std::string path, std::string script,
       if (event != platform::PageLoadEvent::Finished || *done) return;
       *done = true;
       if (on_loaded) on_loaded();
-      desktop::eval("main", script, [](std::string reply) {
-        record("reply " + reply);
-        desktop::quit();
-      });
+      desktop::reply_and_quit("main", script);
     };
     auto window = app.create_window(std::move(settings));
     if (!window) return platform::error(window.error());
@@ -320,7 +317,7 @@ return { frame, top };
       settings.on_page_load = [](platform::Window&, const url::Url&,
                                  platform::PageLoadEvent event) {
         if (event != platform::PageLoadEvent::Finished) return;
-        desktop::eval("main", R"JS(
+        desktop::reply_and_quit("main", R"JS(
 const settle = (p) => p.then((value) => ({ value }), (error) => ({ error: String(error) }));
 return {
   bridge: '__BRISCA_NATIVE__' in window,
@@ -328,11 +325,7 @@ return {
   info: await settle(window.__BRISCA_IPC__.invoke('native_info')),
   notify: await settle(window.__BRISCA_IPC__.invoke('native_notify', { request: { title: 'x' } })),
 };
-)JS",
-                      [](std::string reply) {
-                        record("reply " + reply);
-                        desktop::quit();
-                      });
+)JS");
       };
       auto window = app.create_window(std::move(settings));
       if (!window) return platform::error(window.error());

@@ -8,7 +8,6 @@
 
 namespace {
 
-using desktop::record;
 using nlohmann::json;
 
 // Dispatches raw request texts as the relay receives them, then makes one
@@ -43,10 +42,7 @@ TEST(CommandChannel, HostileRequestsAreRefusedAndTheWindowKeepsWorking) {
           settings.on_page_load = [](platform::Window&, const url::Url&,
                                      platform::PageLoadEvent event) {
             if (event != platform::PageLoadEvent::Finished) return;
-            desktop::eval("main", HOSTILE_REQUESTS, [](std::string reply) {
-              record("reply " + reply);
-              desktop::quit();
-            });
+            desktop::reply_and_quit("main", HOSTILE_REQUESTS);
           };
           auto window = app.create_window(std::move(settings));
           if (!window) return platform::error(window.error());

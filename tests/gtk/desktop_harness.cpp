@@ -156,6 +156,13 @@ void eval(std::string_view label, std::string body, std::function<void(std::stri
       new std::function<void(std::string)>(std::move(done)));
 }
 
+void reply_and_quit(std::string_view label, std::string body) {
+  eval(label, std::move(body), [](std::string reply) {
+    record("reply " + reply);
+    quit();
+  });
+}
+
 unsigned start_server(std::map<std::string, Reply> replies) {
   auto* server = soup_server_new(nullptr, nullptr);
   soup_server_add_handler(

@@ -46,6 +46,8 @@ WebKitWebView* web_view(std::string_view label);
 // Runs an async function body in the window's main world and hands over the
 // JSON of its result, or "error: <message>".
 void eval(std::string_view label, std::string body, std::function<void(std::string)> done);
+// eval, then records the result as "reply <json>" and ends the event loop.
+void reply_and_quit(std::string_view label, std::string body);
 
 // A local http server on 127.0.0.1 (and ::1) with fixed answers by path;
 // "{PORT}" in a body or location stands for the server's port.

@@ -102,16 +102,12 @@ window.frameReport = new Promise((r) => addEventListener('message', (e) => e.dat
           settings.on_page_load = [](platform::Window&, const url::Url&,
                                      platform::PageLoadEvent event) {
             if (event != platform::PageLoadEvent::Finished) return;
-            desktop::eval("main", R"JS(
+            desktop::reply_and_quit("main", R"JS(
 const report = await window.frameReport;
 await new Promise((r) => setTimeout(r, 500));
 const own = await window.__BRISCA_IPC__.invoke('native_info', { from: 'top' });
 return { report, own, init: window.__initRan === true };
-)JS",
-                          [](std::string reply) {
-                            record("reply " + reply);
-                            desktop::quit();
-                          });
+)JS");
           };
           auto window = app.create_window(std::move(settings));
           if (!window) return platform::error(window.error());
