@@ -1,6 +1,7 @@
 #include "process_recovery.h"
 
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "brisca/build_config.h"
@@ -31,14 +32,26 @@ std::string_view reason_text(WebKitWebProcessTerminationReason reason) {
   return "ended";
 }
 
-// The start page's offline screen; its retry goes back to the route the
-// window showed when that was a page of the product.
+// The route of the page a window shows: a page of the product, or the start
+// page, which carries the route it stands in for.
+std::optional<std::string> shown_route(const char* current) {
+  auto page = url::Url::parse(current ? current : "");
+  if (!page) return std::nullopt;
+  if (page->origin().serialize() == brisca::build::SHELL_ORIGIN) {
+    return page->pathname() + page->search() + page->hash();
+  }
+  if (page->origin().serialize() + page->pathname() == brisca::build::LOCAL_START_PAGE) {
+    for (auto& [name, value] : url::form::parse(page->query().value_or(""))) {
+      if (name == "path") return std::move(value);
+    }
+  }
+  return std::nullopt;
+}
+
+// The start page's offline screen; its retry goes back to the window's route.
 std::string offline_page(const char* current) {
   std::vector<url::form::Pair> query;
-  auto page = url::Url::parse(current ? current : "");
-  if (page && page->origin().serialize() == brisca::build::SHELL_ORIGIN) {
-    query.emplace_back("path", page->pathname() + page->search() + page->hash());
-  }
+  if (auto route = shown_route(current)) query.emplace_back("path", std::move(*route));
   query.emplace_back("reason", "offline");
   return std::string(brisca::build::LOCAL_START_PAGE) + "?" + url::form::serialize(query);
 }
