@@ -126,9 +126,9 @@ TEST(WebProcess, KilledProcessesReloadThePageThenTheOfflineScreenEndsTheLoop) {
 }
 
 TEST(WebProcess, LossesWhileTheOfflineScreenShowsKeepTheWindowsRoute) {
-  const std::string offline =
-      std::string(brisca::build::LOCAL_START_PAGE) + "?" +
+  const std::string query =
       url::form::serialize({{"path", "/dashboard/carriers?view=find#row-3"}, {"reason", "offline"}});
+  const std::string offline = std::string(brisca::build::LOCAL_START_PAGE) + "?" + query;
   auto result = desktop::run_in_child([offline] {
     desktop::run_app([offline](platform::App& app) -> platform::Status {
       desktop::after_ms(20000, [] { desktop::quit(); });
@@ -152,8 +152,11 @@ TEST(WebProcess, LossesWhileTheOfflineScreenShowsKeepTheWindowsRoute) {
   ASSERT_EQ(result.exit_code, 0) << result.errors;
   EXPECT_EQ(desktop::lines_with(result.lines, "killing "),
             std::vector<std::string>(4, "killing 1"));
-  EXPECT_EQ(desktop::lines_with(result.lines, "loaded "),
-            std::vector<std::string>(5, "loaded " + offline));
+  auto loads = desktop::lines_with(result.lines, "loaded ");
+  ASSERT_EQ(loads.size(), 5u) << testing::PrintToString(result.lines);
+  // The web view shows the start page on its own scheme, with the same path and query.
+  EXPECT_TRUE(loads[0].ends_with("/index.html?" + query)) << loads[0];
+  EXPECT_EQ(loads, std::vector<std::string>(5, loads[0]));
 }
 
 }  // namespace

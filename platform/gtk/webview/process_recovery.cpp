@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "asset_scheme.h"
 #include "brisca/build_config.h"
 #include "platform/log.h"
 #include "shared_signal.h"
@@ -32,6 +33,16 @@ std::string_view reason_text(WebKitWebProcessTerminationReason reason) {
   return "ended";
 }
 
+// The start page as the web view shows it, on the custom scheme.
+bool is_start_page(const url::Url& page) {
+  static const std::optional<std::string> start_page = [] {
+    auto start = url::Url::parse(brisca::build::LOCAL_START_PAGE);
+    return start ? asset_scheme_address(*start) : std::nullopt;
+  }();
+  const std::string_view href = page.href();
+  return start_page && href.substr(0, href.find_first_of("?#")) == *start_page;
+}
+
 // The route of the page a window shows: a page of the product, or the start
 // page, which carries the route it stands in for.
 std::optional<std::string> shown_route(const char* current) {
@@ -40,7 +51,7 @@ std::optional<std::string> shown_route(const char* current) {
   if (page->origin().serialize() == brisca::build::SHELL_ORIGIN) {
     return page->pathname() + page->search() + page->hash();
   }
-  if (page->origin().serialize() + page->pathname() == brisca::build::LOCAL_START_PAGE) {
+  if (is_start_page(*page)) {
     for (auto& [name, value] : url::form::parse(page->query().value_or(""))) {
       if (name == "path") return std::move(value);
     }
