@@ -126,8 +126,8 @@ TEST(WebProcess, KilledProcessesReloadThePageThenTheOfflineScreenEndsTheLoop) {
 }
 
 TEST(WebProcess, LossesWhileTheOfflineScreenShowsKeepTheWindowsRoute) {
-  const std::string query =
-      url::form::serialize({{"path", "/dashboard/carriers?view=find#row-3"}, {"reason", "offline"}});
+  const std::string query = url::form::serialize(
+      {{"path", "/dashboard/carriers?view=find#row-3"}, {"reason", "offline"}});
   const std::string offline = std::string(brisca::build::LOCAL_START_PAGE) + "?" + query;
   auto result = desktop::run_in_child([offline] {
     desktop::run_app([offline](platform::App& app) -> platform::Status {

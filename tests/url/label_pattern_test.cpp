@@ -52,10 +52,11 @@ INSTANTIATE_TEST_SUITE_P(Wildcards, LabelPatternTable,
                              LabelCase{"[]]", "]", true}, LabelCase{"[!]]", "a", true},
                              LabelCase{"[a-]", "-", true}, LabelCase{"[a-z]", "M", false},
                              LabelCase{"[*?]", "*", true}, LabelCase{"[*?]", "x", false}),
-    [](const auto& info) {
-      return brisca::testing::case_name(
-          info.index, std::string(info.param.pattern) + " vs " + info.param.label);
-    });
+                         [](const auto& info) {
+                           return brisca::testing::case_name(
+                               info.index,
+                               std::string(info.param.pattern) + " vs " + info.param.label);
+                         });
 
 TEST(LabelPattern, MalformedPatternsAreErrors) {
   for (const char* text : {"[abc", "main[", "[!", "[^", "[z-a]", "[]"}) {

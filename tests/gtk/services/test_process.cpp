@@ -19,8 +19,8 @@ bool iterate_until(const std::function<bool()>& done, std::chrono::milliseconds 
 }
 
 ProcessOutcome run_process(const ProcessLaunch& launch) {
-  GSubprocessLauncher* launcher = g_subprocess_launcher_new(
-      static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE));
+  GSubprocessLauncher* launcher = g_subprocess_launcher_new(static_cast<GSubprocessFlags>(
+      G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE));
   for (const auto& [name, value] : launch.env) {
     if (value) {
       g_subprocess_launcher_setenv(launcher, name.c_str(), value->c_str(), TRUE);
