@@ -369,7 +369,7 @@ TEST_F(TmsLinkTest, SharesTheThrottleWithTheWindowsExternalOpens) {
   }
 }
 
-TEST_F(TmsLinkTest, ASecondLaunchsLinkCountsForTheThrottle) {
+TEST_F(TmsLinkTest, ALinkOfASecondLaunchMeetsTheSameThrottle) {
   auto& app = start();
   forward_tms_link(app, "brisca://load/A");
   app.advance_clock(platform::Duration::from_millis(500));

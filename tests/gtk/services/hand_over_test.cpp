@@ -20,8 +20,8 @@ std::string text(const std::string& value) {
   return u32(static_cast<std::uint32_t>(value.size())) + value;
 }
 
-// Count, directory "/", empty token and the program path "prog", each text
-// with its length.
+// The count, then the directory "/", the empty token, the program path "prog"
+// and the length of one more argument, each text after its length.
 constexpr std::size_t kPayloadBesidesOneArg = 4 + (4 + 1) + 4 + (4 + 4) + 4;
 
 HandOver with_payload_of(std::size_t size) {
