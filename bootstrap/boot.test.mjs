@@ -211,7 +211,7 @@ test("a failed probe shows only the offline screen with focus on Try again", asy
 });
 
 test("Try again probes again and opens the same route", async () => {
-  const page = openPage("?path=%2Fdashboard%3Fview%3Dfind", ["fail", "fail", 200]);
+  const page = openPage("?path=%2Fdashboard%3Fview%3Dfind%23row-3", ["fail", "fail", 200]);
   await settle();
   page.button("retry").click();
   assert.deepEqual(page.visible(), ["loading"]);
@@ -221,7 +221,7 @@ test("Try again probes again and opens the same route", async () => {
   await settle();
   assert.equal(page.requests.length, 3);
   assert.ok(page.requests.every((request) => request.url === PROBE));
-  assert.deepEqual(page.replaced, [`${ORIGIN}/dashboard?view=find`]);
+  assert.deepEqual(page.replaced, [`${ORIGIN}/dashboard?view=find#row-3`]);
 });
 
 test("a probe without an answer is aborted after 15 s and shows offline", async () => {
@@ -257,7 +257,11 @@ test("sign-in help shows its screen, makes no request and leads back to sign-in"
 });
 
 test("the offline reason shows the offline screen without a probe; retry opens the route", async (t) => {
-  for (const [search, route] of [["?reason=offline", DEFAULT], ["?path=%2Fx&reason=offline", `${ORIGIN}/x`]]) {
+  for (const [search, route] of [
+    ["?reason=offline", DEFAULT],
+    ["?path=%2Fx&reason=offline", `${ORIGIN}/x`],
+    ["?path=%2Fx%3Fview%3Dfind%23row-3&reason=offline", `${ORIGIN}/x?view=find#row-3`],
+  ]) {
     await t.test(search, async () => {
       const page = openPage(search);
       await settle();

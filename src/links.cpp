@@ -14,10 +14,6 @@ using windows::WindowRoute;
 
 namespace {
 
-// Far more than one URL of the hand-over can carry; a bigger payload is
-// dropped before it is parsed.
-constexpr std::size_t kMaxAnnouncementBytes = std::size_t{1024} * 1024;
-
 constexpr std::string_view DIRECTORY_HOME = "/dashboard/carriers?view=find";
 
 std::string ascii_lowercase(std::string_view text) {
@@ -190,7 +186,12 @@ std::expected<WindowRoute, std::string> parse_directory_link(std::string_view li
 }
 
 std::optional<std::vector<url::Url>> read_deep_link_announcement(std::string_view payload) {
-  if (payload.size() > kMaxAnnouncementBytes) return std::nullopt;
+  if (payload.size() > MAX_ANNOUNCEMENT_BYTES) return std::nullopt;
+  // The JSON reader skips a byte order mark and stops at a NUL as at the end
+  // of the text; neither belongs in an announcement.
+  if (payload.starts_with("\xEF\xBB\xBF") || payload.find('\0') != std::string_view::npos) {
+    return std::nullopt;
+  }
   AnnouncementReader reader;
   if (!nlohmann::json::sax_parse(payload, &reader, nlohmann::json::input_format_t::json, true)) {
     return std::nullopt;

@@ -3,6 +3,7 @@
 // address on the transport-management origin. Pure: no window, no log line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -29,6 +30,10 @@ std::expected<windows::WindowRoute, std::string> parse_directory_link(std::strin
 std::vector<std::string_view> nonempty_segments(const url::Url& link);
 // 1 to 8 ASCII digits, not all zeros.
 std::expected<std::uint64_t, std::string> parse_usdot_number(std::string_view segment);
+
+// Far more than one URL of the hand-over can carry; a bigger announcement is
+// dropped before it is parsed.
+inline constexpr std::size_t MAX_ANNOUNCEMENT_BYTES = std::size_t{1024} * 1024;
 
 // The URLs of an announcement that is a JSON array of URL strings; nullopt
 // for anything else (no log line: such an announcement is dropped whole).

@@ -19,7 +19,11 @@ class TestDeepLinks final : public DeepLinkService {
  public:
   TestDeepLinks(TestApp& app, std::vector<std::string> schemes)
       : app_(app), schemes_(std::move(schemes)) {
-    current_ = launch_link(environment().launch_args, schemes_);
+    if (const auto& links = environment().launch_links) {
+      for (const auto& link : *links) current_.push_back(url::Url::parse(link).value());
+    } else if (auto link = launch_link(environment().launch_args, schemes_)) {
+      current_.push_back(std::move(*link));
+    }
   }
 
   Status register_all() override {
@@ -36,14 +40,14 @@ class TestDeepLinks final : public DeepLinkService {
 
   Result<std::optional<std::vector<url::Url>>> get_current() override {
     if (auto& failure = environment().launch_links_error) return error(*failure);
-    if (!current_) return std::optional<std::vector<url::Url>>{};
-    return std::optional<std::vector<url::Url>>{std::vector<url::Url>{*current_}};
+    if (current_.empty()) return std::optional<std::vector<url::Url>>{};
+    return std::optional<std::vector<url::Url>>{current_};
   }
 
   void handle_cli_arguments(const std::vector<std::string>& args) override {
     auto link = launch_link(args, schemes_);
     if (!link) return;
-    current_ = link;
+    current_ = {*link};
     announce(link_announcement(*link));
   }
 
@@ -56,7 +60,7 @@ class TestDeepLinks final : public DeepLinkService {
  private:
   TestApp& app_;
   std::vector<std::string> schemes_;
-  std::optional<url::Url> current_;
+  std::vector<url::Url> current_;
   std::vector<std::function<void(std::string_view)>> listeners_;
 };
 

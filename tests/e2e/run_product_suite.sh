@@ -8,6 +8,8 @@
 # - /tmp is a fresh tmpfs, so the desktop's X server picks its display and
 #   keeps its socket and lock file apart from the desktops outside (they find
 #   free displays by their abstract sockets, which a network namespace hides);
+#   a checkout, program or artifacts folder under the old /tmp is mounted back
+#   at its own path;
 # - only the loopback interface exists, and /etc/hosts sends the sites' names
 #   to 127.0.0.1;
 # - the system trust store (the bundle that GnuTLS, and so WebKitGTK, reads)
@@ -27,7 +29,25 @@ if [ "${BRISCA_PRODUCT_STAGE:-}" != "namespace" ]; then
 fi
 unset BRISCA_PRODUCT_STAGE
 
+# What the cases need from under the old /tmp: this checkout and the folders
+# of the arguments (the program, the artifacts).
+needed="$here"
+for arg in "$@"; do
+  case "$arg" in /tmp/*) needed="$needed
+$(dirname "$arg")" ;; esac
+done
+exec 3</tmp  # the old /tmp, still reachable through this descriptor
 mount -t tmpfs -o mode=1777 brisca-e2e-tmp /tmp
+printf '%s\n' "$needed" | while IFS= read -r path; do
+  case "$path" in /tmp/?*) ;; *) continue ;; esac
+  top=${path#/tmp/}
+  top=${top%%/*}
+  [ -d "/tmp/$top" ] && continue
+  mkdir "/tmp/$top"
+  # Not canonicalized: the name would resolve to the new /tmp.
+  mount --no-canonicalize --bind "/proc/$$/fd/3/$top" "/tmp/$top"
+done
+exec 3<&-
 export TMPDIR=/tmp
 work=$(mktemp -d /tmp/brisca-product.XXXXXX)
 

@@ -1,5 +1,6 @@
 // A window whose web content process is killed reloads its page, and after
-// three losses within a minute shows the start page's offline screen.
+// three losses within a minute shows the start page's offline screen, which
+// keeps the window's route however often the process is lost.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -9,9 +10,12 @@
 #include <fstream>
 #include <set>
 
+#include <brisca/build_config.h>
+
 #include "desktop_harness.h"
 #include "platform/log.h"
 #include "test_handlers.h"
+#include "url/form_urlencoded.h"
 
 namespace {
 
@@ -62,6 +66,14 @@ return [...document.querySelectorAll('[data-state]')].filter((s) => !s.hidden)
   .map((s) => s.dataset.state);
 )JS";
 
+void kill_web_processes_soon() {
+  desktop::after_ms(200, [] {
+    auto pids = web_processes();
+    record("killing " + std::to_string(pids.size()));
+    for (pid_t pid : pids) kill(pid, SIGKILL);
+  });
+}
+
 TEST(WebProcess, KilledProcessesReloadThePageThenTheOfflineScreenEndsTheLoop) {
   auto result = desktop::run_in_child([] {
     platform::log::install(std::make_shared<RecordingSink>(), platform::log::Level::Info);
@@ -84,11 +96,7 @@ TEST(WebProcess, KilledProcessesReloadThePageThenTheOfflineScreenEndsTheLoop) {
           });
           return;
         }
-        desktop::after_ms(200, [] {
-          auto pids = web_processes();
-          record("killing " + std::to_string(pids.size()));
-          for (pid_t pid : pids) kill(pid, SIGKILL);
-        });
+        kill_web_processes_soon();
       };
       auto window = app.create_window(std::move(settings));
       if (!window) return platform::error(window.error());
@@ -115,6 +123,40 @@ TEST(WebProcess, KilledProcessesReloadThePageThenTheOfflineScreenEndsTheLoop) {
   EXPECT_TRUE(warnings[1].find("reloading") != std::string::npos) << warnings[1];
   EXPECT_TRUE(warnings[2].ends_with("crashed, 3 times within a minute; showing the offline screen"))
       << warnings[2];
+}
+
+TEST(WebProcess, LossesWhileTheOfflineScreenShowsKeepTheWindowsRoute) {
+  const std::string query = url::form::serialize(
+      {{"path", "/dashboard/carriers?view=find#row-3"}, {"reason", "offline"}});
+  const std::string offline = std::string(brisca::build::LOCAL_START_PAGE) + "?" + query;
+  auto result = desktop::run_in_child([offline] {
+    desktop::run_app([offline](platform::App& app) -> platform::Status {
+      desktop::after_ms(20000, [] { desktop::quit(); });
+      auto settings = desktop::window_settings("main", offline);
+      // Four losses: two reloads, then the offline screen twice more.
+      settings.on_page_load = [kills = 0](platform::Window&, const url::Url& url,
+                                          platform::PageLoadEvent event) mutable {
+        if (event != platform::PageLoadEvent::Finished) return;
+        record("loaded " + url.href());
+        if (kills++ < 4) {
+          kill_web_processes_soon();
+        } else {
+          desktop::quit();
+        }
+      };
+      auto window = app.create_window(std::move(settings));
+      if (!window) return platform::error(window.error());
+      return {};
+    });
+  });
+  ASSERT_EQ(result.exit_code, 0) << result.errors;
+  EXPECT_EQ(desktop::lines_with(result.lines, "killing "),
+            std::vector<std::string>(4, "killing 1"));
+  auto loads = desktop::lines_with(result.lines, "loaded ");
+  ASSERT_EQ(loads.size(), 5u) << testing::PrintToString(result.lines);
+  // The web view shows the start page on its own scheme, with the same path and query.
+  EXPECT_TRUE(loads[0].ends_with("/index.html?" + query)) << loads[0];
+  EXPECT_EQ(loads, std::vector<std::string>(5, loads[0]));
 }
 
 }  // namespace

@@ -189,7 +189,7 @@ test("the probe is one no-cors, no-store GET of the probe path", async (t) => {
 test("an unreachable probe shows the offline screen; Try again probes again", async (t) => {
   for (const answer of ["abort", "refused"]) {
     await t.test(answer, async (t) => {
-      const session = await openStartPage(t, "?path=%2Fdirectory%2Fwatches", { answer });
+      const session = await openStartPage(t, "?path=%2Fdirectory%2Fwatches%3Fsort%3Dnew%23row-3", { answer });
       const { page } = session;
       await screen(page, "offline");
       assert.deepEqual(await displayedScreens(page), ["offline"]);
@@ -206,7 +206,7 @@ test("an unreachable probe shows the offline screen; Try again probes again", as
 
       session.answer = 200;
       await retry.click();
-      await page.waitForURL(`${ORIGIN}/directory/watches`);
+      await page.waitForURL(`${ORIGIN}/directory/watches?sort=new#row-3`);
       assert.equal(session.probes.length, 3);
     });
   }

@@ -3,6 +3,9 @@
 
 #include <brisca/build_config.h>
 
+#include <functional>
+
+#include "case_name.h"
 #include "deep_links.h"
 #include "navigation.h"
 #include "shell_fixture.h"
@@ -70,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedLink{"brisca://ann:secret@freight-scout:8080/dashboard", "/dashboard",
                      ShellWindow::Dashboard},
         AcceptedLink{"brisca://ann@freight-scout/carriers/123", CARRIER_123.c_str(),
-                     ShellWindow::Directory}));
+                     ShellWindow::Directory}),
+    [](const auto& info) { return testing::case_name(info.index, info.param.link); });
 
 struct RefusedLink {
   std::string link;
@@ -129,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedLink{"brisca://freight-scout/dashboard/carriers/+12",
                     "USDOT number must be 1 to 8 digits"},
         RefusedLink{"brisca://freight-scout/carriers/" + std::string(100000, '9'),
-                    "USDOT number must be 1 to 8 digits"}));
+                    "USDOT number must be 1 to 8 digits"}),
+    [](const auto& info) { return testing::case_name(info.index, info.param.link); });
 
 TEST(UsdotNumber, AcceptsOneToEightDigitsAboveZero) {
   const struct {
@@ -181,7 +186,17 @@ TEST(NonemptySegments, KeepsTheNonEmptyPiecesStillEncoded) {
 
 // --- Announcements --------------------------------------------------------
 
+// A load link that makes the announcement `size` bytes long.
+std::string link_filling(std::size_t size) {
+  const std::string prefix = "brisca://load/";
+  return prefix + std::string(size - prefix.size() - 4, 'A');
+}
+
+std::string announcement_of(const std::string& link) { return "[\"" + link + "\"]"; }
+
 TEST(Announcement, ReadsOnlyAJsonArrayOfUrlStrings) {
+  const std::string at_cap = link_filling(MAX_ANNOUNCEMENT_BYTES);
+  const std::string over_cap = link_filling(MAX_ANNOUNCEMENT_BYTES + 1);
   const struct {
     std::string payload;
     std::optional<std::vector<std::string>> urls;
@@ -208,6 +223,11 @@ TEST(Announcement, ReadsOnlyAJsonArrayOfUrlStrings) {
       {"\v[\"brisca://freight-scout\"]", {}},
       {std::string(50000, '[') + std::string(50000, ']'), {}},
       {"[" + std::string(2 * 1024 * 1024, ' ') + "]", {}},
+      {announcement_of(at_cap), {{at_cap}}},
+      {announcement_of(over_cap), {}},
+      {"\xEF\xBB\xBF[\"brisca://freight-scout\"]", {}},
+      {std::string("[\"brisca://freight-scout\"]\0", 27), {}},
+      {std::string("[\"brisca://freight-scout\"]\0 junk", 32), {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.payload.substr(0, 80));
@@ -258,6 +278,8 @@ INSTANTIATE_TEST_SUITE_P(
         TmsCase{"brisca://open?path=/a+b", TMS + "/a%20b"},
         TmsCase{"brisca://open?path=/%E2%82%AC", TMS + "/%E2%82%AC"},
         TmsCase{"brisca://open?path=/%FF", TMS + "/%EF%BF%BD"},
+        TmsCase{"brisca://open?path=/a%C2%A0b", TMS + "/a%C2%A0b"},
+        TmsCase{"brisca://open?path=/a%7Eb%7B", TMS + "/a~b%7B"},
         TmsCase{"brisca://open?path=/x/../../y", TMS + "/y"},
         TmsCase{"brisca://load", "load link must contain one plain ID"},
         TmsCase{"brisca://load/", "load link must contain one plain ID"},
@@ -277,7 +299,9 @@ INSTANTIATE_TEST_SUITE_P(
         TmsCase{"brisca://open?path=/a%0Ab", "TMS path must be one same-origin path"},
         TmsCase{"brisca://open?path=/a%09b", "TMS path must be one same-origin path"},
         TmsCase{"brisca://open?path=/a%7Fb", "TMS path must be one same-origin path"},
+        TmsCase{"brisca://open?path=/a%C2%80b", "TMS path must be one same-origin path"},
         TmsCase{"brisca://open?path=/a%C2%85b", "TMS path must be one same-origin path"},
+        TmsCase{"brisca://open?path=/a%C2%9Fb", "TMS path must be one same-origin path"},
         TmsCase{"brisca://open?path=https://elsewhere.example",
                 "TMS path must be one same-origin path"},
         TmsCase{"brisca://LOAD/ABC", "not a TMS link"},
@@ -285,7 +309,8 @@ INSTANTIATE_TEST_SUITE_P(
         TmsCase{"brisca:load/ABC", "not a TMS link"},
         TmsCase{"brisca://freight-scout/carriers/123456789", "not a TMS link"},
         TmsCase{"https://load/ABC", "deep link scheme must be brisca"},
-        TmsCase{"load/ABC", "invalid deep link: relative URL without a base"}));
+        TmsCase{"load/ABC", "invalid deep link: relative URL without a base"}),
+    [](const auto& info) { return testing::case_name(info.index, info.param.link); });
 
 TEST_F(TmsLinkTest, TheOpenersFailureIsAWarningAndTheAdmissionStays) {
   auto& app = start();
@@ -297,29 +322,62 @@ TEST_F(TmsLinkTest, TheOpenersFailureIsAWarningAndTheAdmissionStays) {
   EXPECT_TRUE(app.state<navigation::ExternalOpenThrottle>().last_open);
 }
 
-TEST_F(TmsLinkTest, SharesTheThrottleWithEveryOtherHandOff) {
+// The forwarder and the windows' navigation policy hand off under the one
+// throttle: whichever goes first, the other is dropped a second later and
+// admitted two seconds after the first.
+TEST_F(TmsLinkTest, SharesTheThrottleWithTheWindowsExternalOpens) {
+  const std::string LINK_DROPPED =
+      "[brisca_carrier_shell_lib::windows][WARN] dropped a rapid external open for host "
+      "Some(\"example.com\")";
+  const std::string OPEN_TMS = "open " + TMS + "/dispatch/orders/A";
+  const std::string OPEN_WEB = "open https://example.com/";
+  const struct {
+    const char* name;
+    bool forward_first;
+    std::vector<std::string> effects;
+    std::vector<std::string> log;
+  } orders[] = {
+      {"forward, then follow a link",
+       true,
+       {OPEN_TMS, OPEN_WEB},
+       {INFO + "forwarded a TMS link to the browser", LINK_DROPPED}},
+      {"follow a link, then forward",
+       false,
+       {OPEN_WEB, OPEN_TMS},
+       {WARN + "dropped a rapid TMS link forward", INFO + "forwarded a TMS link to the browser"}},
+  };
+  for (const auto& order : orders) {
+    SCOPED_TRACE(order.name);
+    platform::testing::reset_environment();
+    auto& app = start();
+    app.clear_effects();
+    platform::testing::LogCapture log;
+    std::function<void()> forward = [&] { forward_tms_link(app, "brisca://load/A"); };
+    std::function<void()> follow = [&] {
+      EXPECT_FALSE(app.request_navigation("main", "https://example.com/"));
+    };
+    auto first = order.forward_first ? forward : follow;
+    auto second = order.forward_first ? follow : forward;
+
+    first();
+    app.advance_clock(platform::Duration::from_millis(1000));
+    second();
+    app.advance_clock(platform::Duration::from_millis(1000));
+    second();
+    EXPECT_THAT(app.effects(), ElementsAreArray(order.effects));
+    EXPECT_THAT(log.lines(), ElementsAreArray(order.log));
+  }
+}
+
+TEST_F(TmsLinkTest, ALinkOfASecondLaunchMeetsTheSameThrottle) {
   auto& app = start();
+  forward_tms_link(app, "brisca://load/A");
+  app.advance_clock(platform::Duration::from_millis(500));
   app.clear_effects();
   platform::testing::LogCapture log;
-  auto& throttle = app.state<navigation::ExternalOpenThrottle>();
-
-  // Another caller's hand-off (an external address of a window) at 0 s.
-  ASSERT_TRUE(throttle.allow(app.clock().now()));
-  app.advance_clock(platform::Duration::from_millis(1000));
-  forward_tms_link(app, "brisca://load/A");
-  app.advance_clock(platform::Duration::from_millis(1000));
-  forward_tms_link(app, "brisca://load/B");  // 2 s after the other hand-off
-  app.advance_clock(platform::Duration::from_millis(500));
-  // A second launch's link, 0.5 s after the forwarded one.
   app.second_launch({"/usr/bin/brisca-directory", "brisca://load/C"}, "/");
-  EXPECT_FALSE(throttle.allow(app.clock().now()))
-      << "the forwarded link counts for the other callers";
-
-  EXPECT_THAT(app.effects(), ElementsAre("open " + TMS + "/dispatch/orders/B", "second launch",
-                                         "unminimize main", "focus main"));
-  EXPECT_THAT(log.lines(), ElementsAre(WARN + "dropped a rapid TMS link forward",
-                                       INFO + "forwarded a TMS link to the browser",
-                                       WARN + "dropped a rapid TMS link forward"));
+  EXPECT_THAT(app.effects(), ElementsAre("second launch", "unminimize main", "focus main"));
+  EXPECT_THAT(log.lines(), ElementsAre(WARN + "dropped a rapid TMS link forward"));
 }
 
 // --- The listener ---------------------------------------------------------
@@ -384,6 +442,7 @@ TEST_F(ListenerTest, DropsAMalformedAnnouncementWholeAndSilently) {
 struct LaunchCase {
   const char* name;
   std::vector<std::string> args;
+  std::size_t links;  // how many the deep-link service takes from the arguments
   std::vector<std::string> effects;
   std::vector<std::string> log;
 };
@@ -393,13 +452,18 @@ class LaunchLinkTest : public testing::ShellTest,
 
 const std::string PROGRAM = "/usr/bin/brisca-directory";
 
+const std::string DEBUG = "[brisca_carrier_shell_lib][DEBUG] ";
+
 TEST_P(LaunchLinkTest, ChoosesTheFirstWindow) {
   env().launch_args = GetParam().args;
   auto& app = build();
-  platform::testing::LogCapture log;
+  platform::testing::LogCapture log(platform::log::Level::Debug);
   app.ready();
   EXPECT_THAT(app.effects(), ElementsAreArray(GetParam().effects));
-  EXPECT_THAT(log.lines(), ElementsAreArray(GetParam().log));
+  auto expected_log = GetParam().log;
+  expected_log.insert(expected_log.begin(),
+                      DEBUG + "launch deep links: " + std::to_string(GetParam().links));
+  EXPECT_THAT(log.lines(), ElementsAreArray(expected_log));
 }
 
 std::vector<std::string> first_window(const std::string& label, const std::string& route) {
@@ -419,37 +483,58 @@ std::vector<std::string> with_open_before_window(std::string url) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, LaunchLinkTest,
-    ::testing::Values(LaunchCase{"NoArgument",
-                                 {PROGRAM},
-                                 first_window("main", "/dashboard/carriers?view=find"),
-                                 {}},
-                      LaunchCase{"DirectoryLink",
-                                 {PROGRAM, "brisca://freight-scout/carriers/123"},
-                                 first_window("main", CARRIER_123),
-                                 {}},
-                      LaunchCase{"DashboardLink",
-                                 {PROGRAM, "brisca://freight-scout/dashboard"},
-                                 first_window("dashboard", "/dashboard"),
-                                 {}},
-                      LaunchCase{"TransportLinkIsForwardedBeforeTheFirstWindow",
-                                 {PROGRAM, "brisca://load/ABC"},
-                                 with_open_before_window(TMS + "/dispatch/orders/ABC"),
-                                 {INFO + "forwarded a TMS link to the browser"}},
-                      LaunchCase{"NineDigitUsdotNumber",
-                                 {PROGRAM, "brisca://freight-scout/carriers/123456789"},
-                                 first_window("main", "/dashboard/carriers?view=find"),
-                                 {WARN + "ignored a deep link: not a TMS link"}},
-                      LaunchCase{"TwoArguments",
-                                 {PROGRAM, "brisca://freight-scout/dashboard", "x"},
-                                 first_window("main", "/dashboard/carriers?view=find"),
-                                 {}},
-                      LaunchCase{"AnotherScheme",
-                                 {PROGRAM, "https://freight-scout/dashboard"},
-                                 first_window("main", "/dashboard/carriers?view=find"),
-                                 {}}),
+    ::testing::Values(
+        LaunchCase{
+            "NoArgument", {PROGRAM}, 0, first_window("main", "/dashboard/carriers?view=find"), {}},
+        LaunchCase{"DirectoryLink",
+                   {PROGRAM, "brisca://freight-scout/carriers/123"},
+                   1,
+                   first_window("main", CARRIER_123),
+                   {}},
+        LaunchCase{"DashboardLink",
+                   {PROGRAM, "brisca://freight-scout/dashboard"},
+                   1,
+                   first_window("dashboard", "/dashboard"),
+                   {}},
+        LaunchCase{"TransportLinkIsForwardedBeforeTheFirstWindow",
+                   {PROGRAM, "brisca://load/ABC"},
+                   1,
+                   with_open_before_window(TMS + "/dispatch/orders/ABC"),
+                   {INFO + "forwarded a TMS link to the browser"}},
+        LaunchCase{"NineDigitUsdotNumber",
+                   {PROGRAM, "brisca://freight-scout/carriers/123456789"},
+                   1,
+                   first_window("main", "/dashboard/carriers?view=find"),
+                   {WARN + "ignored a deep link: not a TMS link"}},
+        LaunchCase{"TwoArguments",
+                   {PROGRAM, "brisca://freight-scout/dashboard", "x"},
+                   0,
+                   first_window("main", "/dashboard/carriers?view=find"),
+                   {}},
+        LaunchCase{"AnotherScheme",
+                   {PROGRAM, "https://freight-scout/dashboard"},
+                   0,
+                   first_window("main", "/dashboard/carriers?view=find"),
+                   {}}),
     [](const auto& info) { return info.param.name; });
 
 using DeepLinkSetupTest = testing::ShellTest;
+
+TEST_F(DeepLinkSetupTest, TheFirstValidDirectoryLinkWinsAndEveryOtherLinkIsForwarded) {
+  env().launch_links = {"brisca://freight-scout/nowhere", "brisca://freight-scout/dashboard",
+                        "brisca://load/A", "brisca://freight-scout/carriers/123",
+                        "brisca://load/B"};
+  auto& app = build();
+  platform::testing::LogCapture log(platform::log::Level::Debug);
+  app.ready();
+  auto effects = first_window("dashboard", "/dashboard");
+  effects.insert(effects.begin() + 2, "open " + TMS + "/dispatch/orders/A");
+  EXPECT_THAT(app.effects(), ElementsAreArray(effects));
+  EXPECT_THAT(log.lines(), ElementsAre(DEBUG + "launch deep links: 5",
+                                       WARN + "ignored a deep link: not a TMS link",
+                                       INFO + "forwarded a TMS link to the browser",
+                                       WARN + "dropped a rapid TMS link forward"));
+}
 
 TEST_F(DeepLinkSetupTest, AFailedRegistrationIsOneWarningAndTheFirstWindowStillOpens) {
   env().scheme_registration_error = "mimeapps.list is read-only";

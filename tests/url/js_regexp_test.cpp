@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "case_name.h"
+
 #include "js_regexp.h"
 
 namespace {
@@ -46,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Translation{"[(]", nullptr}, Translation{"[a-z&&b]", nullptr},
                     Translation{"[z-a]", nullptr}, Translation{"[a", nullptr},
                     Translation{"(a", nullptr}, Translation{"a)", nullptr},
-                    Translation{"\\k<nope>", nullptr}, Translation{"\\01", nullptr}));
+                    Translation{"\\k<nope>", nullptr}, Translation{"\\01", nullptr}),
+    [](const auto& info) { return brisca::testing::case_name(info.index, info.param.source); });
 
 }  // namespace

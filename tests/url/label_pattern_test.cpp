@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "case_name.h"
+
 #include "url/label_pattern.h"
 
 namespace {
@@ -47,7 +51,12 @@ INSTANTIATE_TEST_SUITE_P(Wildcards, LabelPatternTable,
                              LabelCase{"[^a-z]", "5", true}, LabelCase{"[^a-z]", "q", false},
                              LabelCase{"[]]", "]", true}, LabelCase{"[!]]", "a", true},
                              LabelCase{"[a-]", "-", true}, LabelCase{"[a-z]", "M", false},
-                             LabelCase{"[*?]", "*", true}, LabelCase{"[*?]", "x", false}));
+                             LabelCase{"[*?]", "*", true}, LabelCase{"[*?]", "x", false}),
+                         [](const auto& info) {
+                           return brisca::testing::case_name(
+                               info.index,
+                               std::string(info.param.pattern) + " vs " + info.param.label);
+                         });
 
 TEST(LabelPattern, MalformedPatternsAreErrors) {
   for (const char* text : {"[abc", "main[", "[!", "[^", "[z-a]", "[]"}) {

@@ -7,9 +7,10 @@ add_executable(brisca_url_pattern_tests
   ${CMAKE_CURRENT_LIST_DIR}/url_pattern_bad_input_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/urlpatterntestdata_test.cpp)
 target_link_libraries(brisca_url_pattern_tests PRIVATE
-  brisca_url brisca_build_config nlohmann_json::nlohmann_json GTest::gtest_main)
+  brisca_url brisca_build_config brisca_test_case_names nlohmann_json::nlohmann_json
+  GTest::gtest_main)
 # The matcher and regexp tests reach the library's internal headers.
 target_include_directories(brisca_url_pattern_tests PRIVATE ${PROJECT_SOURCE_DIR}/url/pattern)
 target_compile_definitions(brisca_url_pattern_tests PRIVATE
   BRISCA_WPT_DIR="${BRISCA_WPT_DIR}")
-gtest_discover_tests(brisca_url_pattern_tests)
+gtest_discover_tests(brisca_url_pattern_tests NO_PRETTY_VALUES)

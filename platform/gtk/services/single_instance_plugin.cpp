@@ -6,6 +6,7 @@
 #include <glib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -50,10 +51,18 @@ class SingleInstancePlugin final : public Plugin {
 
  private:
   // No window, no log line: whether or not a running copy took the hand-over,
-  // this copy is done.
+  // this copy is done. Arguments too big to hand over stay behind, with a
+  // word on standard error; the running copy still comes to the front.
   [[noreturn]] static void hand_over_and_exit(const std::filesystem::path& socket) {
-    auto frame = gtk::encode_hand_over(
-        {os::process_arguments(), os::current_directory(), gtk::launch_activation_token()});
+    gtk::HandOver message{os::process_arguments(), os::current_directory(),
+                          gtk::launch_activation_token()};
+    auto frame = gtk::encode_hand_over(message);
+    if (!frame && message.args.size() > 1) {
+      std::fprintf(stderr, "%s; the running copy is brought to the front without them\n",
+                   frame.error().c_str());
+      message.args.resize(1);
+      frame = gtk::encode_hand_over(message);
+    }
     if (frame) gtk::send_hand_over(socket, *frame);
     ::_exit(0);
   }

@@ -1,8 +1,10 @@
 #include "process_recovery.h"
 
 #include <deque>
+#include <optional>
 #include <string>
 
+#include "asset_scheme.h"
 #include "brisca/build_config.h"
 #include "platform/log.h"
 #include "shared_signal.h"
@@ -31,14 +33,36 @@ std::string_view reason_text(WebKitWebProcessTerminationReason reason) {
   return "ended";
 }
 
-// The start page's offline screen; its retry goes back to the route the
-// window showed when that was a page of the product.
+// The start page as the web view shows it, on the custom scheme.
+bool is_start_page(const url::Url& page) {
+  static const std::optional<std::string> start_page = [] {
+    auto start = url::Url::parse(brisca::build::LOCAL_START_PAGE);
+    return start ? asset_scheme_address(*start) : std::nullopt;
+  }();
+  const std::string_view href = page.href();
+  return start_page && href.substr(0, href.find_first_of("?#")) == *start_page;
+}
+
+// The route of the page a window shows: a page of the product, or the start
+// page, which carries the route it stands in for.
+std::optional<std::string> shown_route(const char* current) {
+  auto page = url::Url::parse(current ? current : "");
+  if (!page) return std::nullopt;
+  if (page->origin().serialize() == brisca::build::SHELL_ORIGIN) {
+    return page->pathname() + page->search() + page->hash();
+  }
+  if (is_start_page(*page)) {
+    for (auto& [name, value] : url::form::parse(page->query().value_or(""))) {
+      if (name == "path") return std::move(value);
+    }
+  }
+  return std::nullopt;
+}
+
+// The start page's offline screen; its retry goes back to the window's route.
 std::string offline_page(const char* current) {
   std::vector<url::form::Pair> query;
-  auto page = url::Url::parse(current ? current : "");
-  if (page && page->origin().serialize() == brisca::build::SHELL_ORIGIN) {
-    query.emplace_back("path", page->pathname() + page->search() + page->hash());
-  }
+  if (auto route = shown_route(current)) query.emplace_back("path", std::move(*route));
   query.emplace_back("reason", "offline");
   return std::string(brisca::build::LOCAL_START_PAGE) + "?" + url::form::serialize(query);
 }

@@ -20,8 +20,20 @@ std::string text(const std::string& value) {
   return u32(static_cast<std::uint32_t>(value.size())) + value;
 }
 
+// The count, then the directory "/", the empty token, the program path "prog"
+// and the length of one more argument, each text after its length.
+constexpr std::size_t kPayloadBesidesOneArg = 4 + (4 + 1) + 4 + (4 + 4) + 4;
+
+HandOver with_payload_of(std::size_t size) {
+  return {{"prog", std::string(size - kPayloadBesidesOneArg, 'x')}, "/"};
+}
+
+HandOver with_args(std::size_t count) { return {std::vector<std::string>(count, "a"), "/"}; }
+
 TEST(HandOverMessage, RoundTrips) {
   const HandOver cases[] = {
+      with_payload_of(MAX_HAND_OVER_PAYLOAD),
+      with_args(MAX_HAND_OVER_ARGS - 2),
       {{"/usr/bin/brisca-directory"}, "/home/ann"},
       {{"/usr/bin/brisca-directory", "brisca://freight-scout/directory"},
        "/",
@@ -106,6 +118,8 @@ TEST(HandOverMessage, FrameProgressOfTheBytesReceivedSoFar) {
       {"one byte more than announced", whole + "x", FrameProgress::Malformed},
       {"length over the cap", u32(MAX_HAND_OVER_PAYLOAD + 1), FrameProgress::Malformed},
       {"length at the cap, still arriving", u32(MAX_HAND_OVER_PAYLOAD), FrameProgress::Incomplete},
+      {"whole at the cap", encode_hand_over(with_payload_of(MAX_HAND_OVER_PAYLOAD)).value(),
+       FrameProgress::Complete},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(frame_progress(c.received), c.progress) << c.what;
@@ -114,8 +128,8 @@ TEST(HandOverMessage, FrameProgressOfTheBytesReceivedSoFar) {
 
 TEST(HandOverMessage, RefusesWhatTheRunningCopyWouldDrop) {
   EXPECT_FALSE(encode_hand_over({{}, "/"}));
-  EXPECT_FALSE(encode_hand_over({{"prog", std::string(MAX_HAND_OVER_PAYLOAD, 'x')}, "/"}));
-  EXPECT_FALSE(encode_hand_over({std::vector<std::string>(MAX_HAND_OVER_ARGS - 1, "a"), "/"}));
+  EXPECT_FALSE(encode_hand_over(with_payload_of(MAX_HAND_OVER_PAYLOAD + 1)));
+  EXPECT_FALSE(encode_hand_over(with_args(MAX_HAND_OVER_ARGS - 1)));
 }
 
 }  // namespace

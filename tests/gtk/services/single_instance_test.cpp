@@ -171,6 +171,34 @@ TEST_F(SingleInstance, SecondCopyHandsOverArgumentsAndDirectoryAndExitsZero) {
   EXPECT_EQ(events_.size(), 3u);  // no link announced for these arguments
 }
 
+TEST_F(SingleInstance, ArgumentsTooBigToHandOverStayBehindWithAWordAndTheWindowStillComes) {
+  become_running_copy();
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {"one 70 KB link",
+       {"brisca://open?path=/" + std::string(70000, 'x')},
+       "the arguments are too long to hand over"},
+      {"10,000 links", std::vector<std::string>(10000, "brisca://load/A"),
+       "too many arguments to hand over"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    received_.clear();
+    events_.clear();
+    auto second = second_copy(c.args);
+    EXPECT_TRUE(second.exited);
+    EXPECT_EQ(second.exit_code, 0);
+    EXPECT_EQ(second.err, c.error + "; the running copy is brought to the front without them\n");
+    ASSERT_TRUE(iterate_until([&] { return received_.size() == 1; }));
+    EXPECT_EQ(received_[0].args, std::vector<std::string>{probe_path()});
+    EXPECT_EQ(received_[0].cwd, work_.string());
+    EXPECT_EQ(events_, std::vector<std::string>{"second launch"});
+  }
+}
+
 TEST_F(SingleInstance, SecondCopyExitsZeroWhenTheRunningCopyDoesNotListen) {
   // The lock is held but nobody listens (a copy still starting, or stuck).
   std::filesystem::create_directories(instance_folder());

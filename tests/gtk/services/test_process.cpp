@@ -19,7 +19,8 @@ bool iterate_until(const std::function<bool()>& done, std::chrono::milliseconds 
 }
 
 ProcessOutcome run_process(const ProcessLaunch& launch) {
-  GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE);
+  GSubprocessLauncher* launcher = g_subprocess_launcher_new(static_cast<GSubprocessFlags>(
+      G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE));
   for (const auto& [name, value] : launch.env) {
     if (value) {
       g_subprocess_launcher_setenv(launcher, name.c_str(), value->c_str(), TRUE);
@@ -48,6 +49,7 @@ ProcessOutcome run_process(const ProcessLaunch& launch) {
     bool done = false;
     bool abandoned = false;
     char* out = nullptr;
+    char* err = nullptr;
   };
   auto* pending = new Pending;
   GCancellable* cancel = g_cancellable_new();
@@ -55,10 +57,11 @@ ProcessOutcome run_process(const ProcessLaunch& launch) {
       child, nullptr, cancel,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         auto* p = static_cast<Pending*>(data);
-        g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, &p->out, nullptr,
+        g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, &p->out, &p->err,
                                              nullptr);
         if (p->abandoned) {
           g_free(p->out);
+          g_free(p->err);
           delete p;
           return;
         }
@@ -76,7 +79,9 @@ ProcessOutcome run_process(const ProcessLaunch& launch) {
   g_subprocess_wait(child, nullptr, nullptr);
   if (pending->done) {
     if (pending->out != nullptr) outcome.out = pending->out;
+    if (pending->err != nullptr) outcome.err = pending->err;
     g_free(pending->out);
+    g_free(pending->err);
     delete pending;
   } else {
     pending->abandoned = true;

@@ -15,6 +15,7 @@ struct ProcessOutcome {
   bool exited = false;  // false: killed, or still running at the deadline
   int exit_code = -1;
   std::string out;  // standard output
+  std::string err;  // standard error
 };
 
 struct ProcessLaunch {

@@ -13,6 +13,9 @@ namespace platform::testing {
 
 struct Environment {
   std::vector<std::string> launch_args{"/usr/bin/brisca-directory"};
+  // The deep-link service holds these launch links instead of the one that
+  // launch_args may carry (a real launch gives at most one).
+  std::optional<std::vector<std::string>> launch_links;
   // A copy of the program already runs: build() hands over and exits 0.
   bool another_copy_running = false;
   std::optional<std::string> build_error;  // the event loop cannot be created
