@@ -142,7 +142,9 @@ Result<std::filesystem::path> create_download_file(const std::filesystem::path& 
       ::close(file);
       return path;
     }
-    if (errno != EEXIST) return error("cannot create " + path.string() + ": " + std::strerror(errno));
+    if (errno != EEXIST) {
+      return error("cannot create " + path.string() + ": " + std::strerror(errno));
+    }
   }
   return error("no free name for " + std::string(name) + " in " + folder.string());
 }

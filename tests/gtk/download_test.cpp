@@ -81,7 +81,8 @@ void click_in_frame() {
 // Lets the page take its next step.
 void go_on(unsigned step) {
   auto* view = desktop::web_view("main");
-  auto* cookies = webkit_network_session_get_cookie_manager(webkit_web_view_get_network_session(view));
+  auto* cookies =
+      webkit_network_session_get_cookie_manager(webkit_web_view_get_network_session(view));
   SoupCookie* cookie = soup_cookie_new("step", std::to_string(step).c_str(), "127.0.0.1", "/", -1);
   webkit_cookie_manager_add_cookie(cookies, cookie, nullptr, nullptr, nullptr);
   soup_cookie_free(cookie);
@@ -168,15 +169,18 @@ TEST(Download, SavedInTheNamedFolderUnderFreeSafeNamesAndNeverFromAFrameWithoutA
   EXPECT_EQ(home_after, home_before);
 
   const auto folder = (home / "Fetched").string();
-  auto saved = desktop::lines_with(result.lines, "log INFO brisca_platform::gtk saved the download");
+  auto saved =
+      desktop::lines_with(result.lines, "log INFO brisca_platform::gtk saved the download");
   ASSERT_EQ(saved.size(), 4u) << testing::PrintToString(result.lines);
   for (const auto& [name, content] : folder_files) {
     const auto as = " as " + folder + "/" + name;
     const auto source = name == "notes.txt" ? "saved the download from blob:http://127.0.0.1:"
                                             : "/" + content + ".txt" + as;
-    EXPECT_EQ(std::ranges::count_if(saved, [&](const std::string& line) {
-                return line.ends_with(as) && line.find(source) != std::string::npos;
-              }),
+    EXPECT_EQ(std::ranges::count_if(saved,
+                                    [&](const std::string& line) {
+                                      return line.ends_with(as) &&
+                                             line.find(source) != std::string::npos;
+                                    }),
               1)
         << name << " " << testing::PrintToString(saved);
   }
