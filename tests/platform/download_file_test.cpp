@@ -4,8 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/download_file.h"
 
@@ -152,6 +155,28 @@ TEST_F(CreateDownloadFile, NumbersTakenNamesAndLeavesThemAsTheyWere) {
   auto next = create_download_file(root_, "report.pdf");
   ASSERT_TRUE(next) << next.error();
   EXPECT_EQ(*next, root_ / "report (4).pdf");
+}
+
+TEST_F(CreateDownloadFile, DownloadsOfOneNameAtOnceGetAFileEach) {
+  constexpr int THREADS = 8;
+  constexpr int EACH = 5;
+  std::vector<std::vector<fs::path>> made(THREADS);
+  {
+    std::vector<std::jthread> threads;
+    for (auto& mine : made) {
+      threads.emplace_back([this, &mine] {
+        for (int i = 0; i < EACH; ++i) {
+          if (auto file = create_download_file(root_, "same.csv")) mine.push_back(*file);
+        }
+      });
+    }
+  }
+  std::set<fs::path> distinct;
+  for (const auto& mine : made) distinct.insert(mine.begin(), mine.end());
+  EXPECT_EQ(distinct.size(), std::size_t{THREADS * EACH});
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), THREADS * EACH);
+  EXPECT_TRUE(distinct.contains(root_ / "same.csv"));
+  EXPECT_TRUE(distinct.contains(root_ / "same (39).csv"));
 }
 
 TEST_F(CreateDownloadFile, AFolderThatCannotBeMadeIsAnError) {

@@ -32,21 +32,31 @@ Gestures* gestures_of(WebKitWebView* view) {
   return static_cast<Gestures*>(g_object_get_data(G_OBJECT(view), GESTURES_KEY));
 }
 
-gboolean note_gesture(WebKitWebView* view, WebKitPolicyDecision* decision,
-                      WebKitPolicyDecisionType type, gpointer) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+// An emission hook, so that it sees every navigation of every web view
+// whichever handler decides it: decide-policy ends with the first handler
+// that decides, and the hook runs before them all.
+gboolean note_gesture(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+  if (count < 3) return TRUE;
+  auto type = static_cast<WebKitPolicyDecisionType>(g_value_get_enum(&values[2]));
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return TRUE;
+  auto* view = WEBKIT_WEB_VIEW(g_value_get_object(&values[0]));
   auto* action = webkit_navigation_policy_decision_get_navigation_action(
-      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      WEBKIT_NAVIGATION_POLICY_DECISION(g_value_get_object(&values[1])));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (!uri) return TRUE;
   auto* gestures = gestures_of(view);
-  if (!uri || !gestures) return FALSE;
+  if (!gestures) {
+    gestures = new Gestures;
+    g_object_set_data_full(G_OBJECT(view), GESTURES_KEY, gestures,
+                           [](gpointer held) { delete static_cast<Gestures*>(held); });
+  }
   // The latest navigation to an address is the one that counts.
   std::erase(*gestures, uri);
   if (webkit_navigation_action_is_user_gesture(action)) {
     gestures->emplace_back(uri);
     if (gestures->size() > GESTURES_KEPT) gestures->pop_front();
   }
-  return FALSE;
+  return TRUE;
 }
 
 // Whether a user's gesture made the navigation to the address; a gesture
@@ -160,13 +170,14 @@ void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpoint
 
 }  // namespace
 
-void watch_download_gestures(WebKitWebView* view) {
-  g_object_set_data_full(G_OBJECT(view), GESTURES_KEY, new Gestures,
-                         [](gpointer gestures) { delete static_cast<Gestures*>(gestures); });
-  g_signal_connect(view, "decide-policy", G_CALLBACK(note_gesture), nullptr);
-}
-
 void handle_downloads(WebKitNetworkSession* session) {
+  // One hook serves every web view of the process.
+  static const gulong HOOK = [] {
+    g_type_class_ref(WEBKIT_TYPE_WEB_VIEW);
+    return g_signal_add_emission_hook(g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0,
+                                      note_gesture, nullptr, nullptr);
+  }();
+  (void)HOOK;
   g_signal_connect(session, "download-started", G_CALLBACK(on_download_started), nullptr);
 }
 

@@ -8,12 +8,9 @@
 
 namespace platform::gtk {
 
-// Notes which of the view's navigations a user's gesture made, for the
-// downloads they start. It decides nothing, so it is connected before the
-// view's other decide-policy handlers, which end the emission.
-void watch_download_gestures(WebKitWebView* view);
-
-// Takes over every download of the session from WebKit's own saving.
+// Takes over every download of the session from WebKit's own saving, and
+// notes which navigations of the web views a user's gesture made, for the
+// downloads they start.
 void handle_downloads(WebKitNetworkSession* session);
 
 }  // namespace platform::gtk

@@ -2,7 +2,6 @@
 
 #include "asset_scheme.h"
 #include "command_channel.h"
-#include "downloads.h"
 #include "gobject_ptr.h"
 #include "main_thread.h"
 #include "process_recovery.h"
@@ -74,7 +73,6 @@ Result<std::shared_ptr<WebViewWindow>> WebViewWindow::create(WebViewHost& host,
   self->view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager",
                                              manager.get(), "network-session", session, "settings",
                                              preferences.get(), nullptr));
-  watch_download_gestures(self->view_);
   connect_web_view_signals(self);
   connect_process_recovery(self);
 
