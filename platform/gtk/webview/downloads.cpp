@@ -154,9 +154,14 @@ void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpoint
   WebKitURIRequest* request = webkit_download_get_request(download);
   auto source = logged_address(request);
   WebKitWebView* view = webkit_download_get_web_view(download);
+  if (!view) {  // the program starts none itself
+    log::warn(LOG_TARGET, "refused a download that no window started: {}", source);
+    webkit_download_cancel(download);
+    return;
+  }
   const char* uri = webkit_uri_request_get_uri(request);
-  const bool clicked = view && uri && take_gesture(view, uri);
-  if (!view || !(clicked || from_window_page(view, request))) {
+  const bool clicked = uri && take_gesture(view, uri);
+  if (!clicked && !from_window_page(view, request)) {
     log::warn(LOG_TARGET, "refused a download that a frame started without a user gesture: {}",
               source);
     webkit_download_cancel(download);
