@@ -5,6 +5,7 @@
 #include <webkit/webkit.h>
 
 #include "asset_scheme.h"
+#include "downloads.h"
 #include "gobject_ptr.h"
 #include "main_thread.h"
 #include "platform/log.h"
@@ -73,6 +74,7 @@ class WebKitEngine final : public WebViewEngine {
     auto folder = os::local_data_dir() / context.config_record.identifier;
     network_session_ = adopt(webkit_network_session_new((folder / "webview" / "data").c_str(),
                                                         (folder / "webview" / "cache").c_str()));
+    handle_downloads(network_session_.get());
   }
 
   WebViewHost& host_;

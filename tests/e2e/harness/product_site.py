@@ -22,7 +22,8 @@ PROBE_PATH = "/directory/manifest.webmanifest"
 class Site:
     """Pages by (host, path); every request and every result a page posts to
     /result on its own origin is kept. A page at (host, path) answers the
-    method "page" with a body, "redirect" with a location."""
+    method "page" with a body, "redirect" with a location, "attachment" with
+    a download (and "cut" with one that breaks off)."""
 
     def __init__(self):
         self._lock = threading.Lock()
@@ -51,6 +52,11 @@ class Site:
     def redirect(self, host: str, path: str, location: str):
         with self._lock:
             self._routes[(host, path)] = ("redirect", location)
+
+    def attachment(self, host: str, path: str, name: str, body: str, cut_short: bool = False):
+        """A download named name; cut short, the connection closes half-way through the body."""
+        with self._lock:
+            self._routes[(host, path)] = ("cut" if cut_short else "attachment", json.dumps([name, body]))
 
     def requests(self) -> list[tuple[str, str]]:
         """(host, path with query) of every request so far, in order."""
@@ -89,6 +95,14 @@ class Site:
         kind, value = route
         if kind == "redirect":
             return self._send(handler, 302, b"", {"Location": value})
+        if kind in ("attachment", "cut"):
+            name, body = json.loads(value)
+            headers = {"Content-Type": "application/octet-stream",
+                       "Content-Disposition": f'attachment; filename="{name}"'}
+            if kind == "cut":
+                handler.close_connection = True
+                return self._send(handler, 200, body.encode(), headers, sent=len(body) // 2)
+            return self._send(handler, 200, body.encode(), headers)
         return self._send(handler, 200, value.encode(), {"Content-Type": "text/html; charset=utf-8"})
 
     def raise_flag(self, name: str):
@@ -96,12 +110,13 @@ class Site:
             self._flags.add(name)
 
     @staticmethod
-    def _send(handler, status: int, body: bytes, headers: dict[str, str] | None = None):
+    def _send(handler, status: int, body: bytes, headers: dict[str, str] | None = None, sent: int | None = None):
+        """sent: how much of the announced body to write before closing."""
         handler.send_response(status)
         for key, value in {"Cache-Control": "no-store", "Content-Length": str(len(body)), **(headers or {})}.items():
             handler.send_header(key, value)
         handler.end_headers()
-        handler.wfile.write(body)
+        handler.wfile.write(body if sent is None else body[:sent])
 
     def _handler(self):
         site = self
