@@ -1,5 +1,6 @@
 // The module's entry point: the web views of the backend on WebKitGTK.
 #include <array>
+#include <optional>
 #include <utility>
 
 #include <webkit/webkit.h>
@@ -7,6 +8,7 @@
 #include "asset_scheme.h"
 #include "gobject_ptr.h"
 #include "main_thread.h"
+#include "navigation_filter.h"
 #include "platform/log.h"
 #include "platform/os.h"
 #include "web_view_engine.h"
@@ -39,7 +41,8 @@ class WebKitEngine final : public WebViewEngine {
 
   Result<std::shared_ptr<Window>> create_window(WindowSettings settings) override {
     prepare(host_.app().context());
-    auto window = WebViewWindow::create(host_, std::move(settings), network_session_.get());
+    auto window = WebViewWindow::create(host_, std::move(settings), network_session_.get(),
+                                        *navigation_filters_);
     if (!window) return std::unexpected(window.error());
     return std::shared_ptr<Window>(*window);
   }
@@ -73,10 +76,12 @@ class WebKitEngine final : public WebViewEngine {
     auto folder = os::local_data_dir() / context.config_record.identifier;
     network_session_ = adopt(webkit_network_session_new((folder / "webview" / "data").c_str(),
                                                         (folder / "webview" / "cache").c_str()));
+    navigation_filters_.emplace(folder / "webview" / "cache" / "navigation-filters");
   }
 
   WebViewHost& host_;
   GObjectPtr<WebKitNetworkSession> network_session_;
+  std::optional<NavigationFilters> navigation_filters_;
 };
 
 }  // namespace

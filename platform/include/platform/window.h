@@ -37,6 +37,21 @@ using NewWindowHandler =
     std::function<NewWindowResponse(url::Url target, const NewWindowFeatures&)>;
 using PageLoadHandler = std::function<void(Window& window, const url::Url& url, PageLoadEvent)>;
 
+// The targets that the navigation handler lets load in place, as data, so a
+// backend can let them through at once and stop every other main-frame load
+// before its request leaves. Ports and paths are never compared.
+struct InPlaceTargets {
+  struct Site {
+    std::string scheme;
+    std::string host;
+    friend bool operator==(const Site&, const Site&) = default;
+  };
+  std::vector<Site> sites;             // any port, any path
+  std::vector<std::string> addresses;  // whole URL texts, compared exactly
+  bool contains(const url::Url& url) const;
+  friend bool operator==(const InPlaceTargets&, const InPlaceTargets&) = default;
+};
+
 struct LogicalSize {
   double width = 0;
   double height = 0;
@@ -54,6 +69,8 @@ struct WindowSettings {
   bool focused = true;
   std::vector<std::string> main_frame_init_scripts;  // run at document start, main frame only
   NavigationHandler on_navigation;
+  // Still judged by on_navigation; everything else is judged before it is sent.
+  InPlaceTargets in_place_targets;
   NewWindowHandler on_new_window;
   PageLoadHandler on_page_load;
 };
