@@ -14,8 +14,8 @@
 
 #include <webkit/webkit.h>
 
-#include "gobject_ptr.h"
 #include "platform/window.h"
+#include "webkit_ref_count.h"
 
 namespace platform::gtk {
 

@@ -117,6 +117,12 @@ bool let_navigation_start(WebViewWindow& window, WebKitWebView* view,
   }
   auto target = request_url(action);
   if (!target) return false;
+  // about: addresses send nothing and pass the filter; those outside the
+  // in-place targets (with a query or a fragment) are judged at once, in
+  // whichever frame, since the action names none.
+  if (target->scheme() == "about" && !window.settings().in_place_targets.contains(*target)) {
+    return window.judge(*target);
+  }
   if (main_frame_redirect(action)) return true;
   bool own = own_navigation(window, view, action, *target);
   window.load().let_through(std::move(*target), own);

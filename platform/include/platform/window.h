@@ -39,7 +39,9 @@ using PageLoadHandler = std::function<void(Window& window, const url::Url& url, 
 
 // The targets that the navigation handler lets load in place, as data, so a
 // backend can let them through at once and stop every other main-frame load
-// before its request leaves. Ports and paths are never compared.
+// before its request leaves. Ports and paths are never compared. A stopped
+// load is still judged by the handler, whose effects happen; the load itself
+// does not, whatever the answer.
 struct InPlaceTargets {
   struct Site {
     std::string scheme;
