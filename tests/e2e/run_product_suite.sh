@@ -31,7 +31,7 @@ mount -t tmpfs -o mode=1777 brisca-e2e-tmp /tmp
 export TMPDIR=/tmp
 work=$(mktemp -d /tmp/brisca-product.XXXXXX)
 
-names="directory.briscatms.com tms.briscatms.com accounts.google.com elsewhere.example frames.example"
+names="directory.briscatms.com tms.briscatms.com accounts.google.com elsewhere.example away.example frames.example"
 {
   printf '127.0.0.1 localhost\n::1 localhost\n'
   for name in $names; do printf '127.0.0.1 %s\n' "$name"; done
