@@ -79,7 +79,8 @@ bool main_frame_redirect(WebKitNavigationAction* action) {
   if (!webkit_navigation_action_is_redirect(action)) return false;
   SoupMessageHeaders* headers =
       webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
-  const char* destination = headers ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
+  const char* destination =
+      headers ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
   return destination && std::string_view(destination) == "document";
 }
 

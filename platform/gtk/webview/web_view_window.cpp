@@ -115,9 +115,8 @@ App& WebViewWindow::app() const { return host_.app(); }
 Status WebViewWindow::navigate(const url::Url& url) {
   if (closed_) return error("the window is closed");
   std::string address = asset_scheme_address(url).value_or(url.href());
-  run_on_main([self = shared_from_this(), address = std::move(address)] {
-    self->load_address(address);
-  });
+  run_on_main(
+      [self = shared_from_this(), address = std::move(address)] { self->load_address(address); });
   return {};
 }
 

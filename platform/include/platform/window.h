@@ -30,9 +30,12 @@ struct NewWindowFeatures {
 // The handlers run on the event-loop thread.
 // true: let the navigation happen; false: cancel it. Consulted for the main
 // frame's navigations only: a child frame's never reaches it and never moves
-// the window.
+// the window, and a frame that asks to move the window without a click is
+// refused before it is consulted. about: addresses outside the in-place
+// targets are the exception: they send nothing, and are judged in any frame.
 using NavigationHandler = std::function<bool(const url::Url& target)>;
-// Requests that the backend can tell came from the main frame's document.
+// Requests the user made with a click or a key, and those without one that
+// the backend can tell came from the main frame's document.
 using NewWindowHandler =
     std::function<NewWindowResponse(url::Url target, const NewWindowFeatures&)>;
 using PageLoadHandler = std::function<void(Window& window, const url::Url& url, PageLoadEvent)>;

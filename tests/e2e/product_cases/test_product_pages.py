@@ -299,14 +299,12 @@ class ProductPages(unittest.TestCase):
         self.site.page(FRAME_HOST, "/mover", page(f"""
           await flag('go');
           top.location = '{PRODUCT}/dashboard/moved';
-          await report('frame tried');
         """))
         self.site.page(PRODUCT_HOST, "/dashboard/moved", page("await report('moved');"))
         self.start(page("await report('ready'); await flag('done'); await report('stayed');",
                         f'<iframe src="https://{FRAME_HOST}/mover"></iframe>'))
         self.site.wait_for_result("ready")
         self.site.raise_flag("go")
-        self.site.wait_for_result("frame tried")
         wait_until(lambda: "[WARN] refused a frame's navigation of the window without a click" in log_text(),
                    timeout=15, what="the refusal's warning in the log file")
         self.site.raise_flag("done")
