@@ -205,6 +205,8 @@ class ProductPages(unittest.TestCase):
                 try:
                     wait_until(lambda: len(self.recorder.opened()) > before, timeout=20,
                                what=f"the {name} to reach the browser")
+                except AssertionError as error:
+                    raise AssertionError(f"{error}; the program's log:\n{log_text()}") from None
                 finally:
                     shell.stop()
                 self.assertEqual(self.recorder.opened()[before:], [handed_off])
