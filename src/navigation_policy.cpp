@@ -84,6 +84,25 @@ bool is_browser_only_sign_in(std::string_view host, std::string_view path) {
   return is_one_of(host, BROWSER_ONLY_SIGN_IN_HOSTS);
 }
 
+platform::InPlaceTargets in_place_targets() {
+  const auto& origin = product_origin();
+  std::string asset_host(platform::local_asset_host());
+  platform::InPlaceTargets targets{
+      .sites = {{"http", asset_host},
+                {"https", asset_host},
+                {std::string(platform::LOCAL_ASSET_SCHEME),
+                 std::string(platform::LOCAL_ASSET_SCHEME_HOST)}},
+      .addresses = {"about:blank", "about:srcdoc"},
+  };
+  for (auto host : IN_APP_HOSTS) targets.sites.push_back({"https", std::string(host)});
+  platform::InPlaceTargets::Site product{std::string(origin.scheme()),
+                                         std::string(origin.host().value_or(""))};
+  if (std::ranges::find(targets.sites, product) == targets.sites.end()) {
+    targets.sites.push_back(std::move(product));
+  }
+  return targets;
+}
+
 bool decide_navigation(platform::App& app, std::string_view label, const url::Url& url) {
   if (auto repaired = repaired_redirect(url)) {
     log::debug(LOG_TARGET, "repaired a doubled redirect location");

@@ -50,6 +50,11 @@ std::string_view decision_name(const NavigationDecision& decision);
 
 bool is_browser_only_sign_in(std::string_view host, std::string_view path);
 
+// The targets that decide_navigation allows, for the web view to let through
+// before it asks: a doubled redirect location on the product origin is among
+// them and is repaired once its response arrives.
+platform::InPlaceTargets in_place_targets();
+
 // true: the window may load `url` now. false: it must not; the decision's
 // effect (a repair, a hand-off, the sign-in help page) is already under way.
 bool decide_navigation(platform::App& app, std::string_view label, const url::Url& url);

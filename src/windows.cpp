@@ -64,6 +64,7 @@ platform::WindowSettings new_window_settings(platform::App& app, const WindowRou
   settings.on_navigation = [app = &app, label](const url::Url& target) {
     return decide_navigation(*app, label, target);
   };
+  settings.in_place_targets = in_place_targets();
   settings.on_new_window = [app = &app, label](url::Url target,
                                                const platform::NewWindowFeatures& features) {
     return on_new_window_request(*app, label, std::move(target), features);

@@ -24,6 +24,14 @@ platform::WindowSettings window_settings(std::string label, std::string start_ad
   settings.label = std::move(label);
   settings.start_address = std::move(start_address);
   settings.inner_size = {640, 480};
+  // The start pages load in place; other main-frame documents are stopped and judged.
+  std::string asset_host(platform::local_asset_host());
+  settings.in_place_targets = {
+      .sites = {{"http", asset_host},
+                {std::string(platform::LOCAL_ASSET_SCHEME),
+                 std::string(platform::LOCAL_ASSET_SCHEME_HOST)}},
+      .addresses = {"about:blank", "about:srcdoc"},
+  };
   return settings;
 }
 

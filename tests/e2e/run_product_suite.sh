@@ -51,7 +51,7 @@ exec 3<&-
 export TMPDIR=/tmp
 work=$(mktemp -d /tmp/brisca-product.XXXXXX)
 
-names="directory.briscatms.com tms.briscatms.com accounts.google.com elsewhere.example frames.example"
+names="directory.briscatms.com tms.briscatms.com accounts.google.com elsewhere.example away.example frames.example"
 {
   printf '127.0.0.1 localhost\n::1 localhost\n'
   for name in $names; do printf '127.0.0.1 %s\n' "$name"; done

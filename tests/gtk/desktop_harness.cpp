@@ -1,5 +1,7 @@
 #include "desktop_harness.h"
 
+#include "platform/local_assets.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -119,6 +121,17 @@ platform::WindowSettings window_settings(std::string label, std::string start_ad
   settings.label = std::move(label);
   settings.start_address = std::move(start_address);
   settings.inner_size = {640, 480};
+  // The test servers' pages and the start page load in place; other hosts
+  // (127.0.0.2 among them) are stopped before they are sent and judged.
+  std::string asset_host(platform::local_asset_host());
+  settings.in_place_targets = {
+      .sites = {{"http", "127.0.0.1"},
+                {"http", "localhost"},
+                {"http", asset_host},
+                {std::string(platform::LOCAL_ASSET_SCHEME),
+                 std::string(platform::LOCAL_ASSET_SCHEME_HOST)}},
+      .addresses = {"about:blank", "about:srcdoc"},
+  };
   return settings;
 }
 

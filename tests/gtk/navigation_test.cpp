@@ -73,16 +73,17 @@ document.getElementById('blank').click();
   });
   ASSERT_EQ(result.exit_code, 0) << result.errors;
   auto base = std::string("new-window http://127.0.0.1:");
-  // A bare window.open() carries no Referer, so nothing tells whether the
-  // page or one of its frames asked: it is refused without reaching the handler.
+  // A script run by the shell counts as the user's doing, so even a bare
+  // window.open(), which carries no Referer, reaches the handler.
   auto requests = desktop::lines_with(result.lines, "new-window ");
-  ASSERT_EQ(requests.size(), 4u) << testing::PrintToString(result.lines);
+  ASSERT_EQ(requests.size(), 5u) << testing::PrintToString(result.lines);
   EXPECT_TRUE(requests[0].starts_with(base) && requests[0].ends_with("/popup")) << requests[0];
-  EXPECT_TRUE(requests[1].starts_with(base) && requests[1].ends_with("/blank-target"))
-      << requests[1];
-  EXPECT_TRUE(requests[2].starts_with(base) && requests[2].ends_with("/ctrl-target"))
+  EXPECT_EQ(requests[1], "new-window about:blank");
+  EXPECT_TRUE(requests[2].starts_with(base) && requests[2].ends_with("/blank-target"))
       << requests[2];
-  EXPECT_TRUE(requests[3].starts_with(base) && requests[3].ends_with("/in-place")) << requests[3];
+  EXPECT_TRUE(requests[3].starts_with(base) && requests[3].ends_with("/ctrl-target"))
+      << requests[3];
+  EXPECT_TRUE(requests[4].starts_with(base) && requests[4].ends_with("/in-place")) << requests[4];
   EXPECT_EQ(desktop::lines_with(result.lines, "loaded "),
             std::vector<std::string>{"loaded in place"});
   EXPECT_EQ(desktop::lines_with(result.lines, "path "),
@@ -212,7 +213,7 @@ TEST(Navigation, ChildFramesStayInTheirFrames) {
       auto settings = desktop::window_settings("main", loopback(port, "/product.html"));
       settings.on_navigation = [](const url::Url& target) {
         record("navigate " + target.href());
-        return true;
+        return target.scheme() != "about";
       };
       settings.on_new_window = [](url::Url target, const platform::NewWindowFeatures&) {
         record("new-window " + target.href());
@@ -256,6 +257,8 @@ TEST(Navigation, MainFrameLoadsWithoutAResponseReachTheHandler) {
     unsigned port = desktop::start_server({{"/page.html", {200, "text/html", "<p>page</p>"}}});
     desktop::run_app([port](platform::App& app) -> platform::Status {
       auto settings = desktop::window_settings("main", loopback(port, "/page.html"));
+      // The custom scheme's other host may load, to show that nothing answers there.
+      settings.in_place_targets.sites.push_back({"brisca-asset", "elsewhere"});
       settings.on_navigation = [mails = 0](const url::Url& target) mutable {
         record("navigate " + target.href());
         if (target.scheme() != "mailto") return true;
@@ -307,4 +310,77 @@ TEST(Navigation, MainFrameLoadsWithoutAResponseReachTheHandler) {
   EXPECT_EQ(
       desktop::lines_with(result.lines, "other host "),
       std::vector<std::string>{R"(other host "brisca-asset://elsewhere/index.html not found")"});
+}
+
+namespace {
+
+// Frames of another origin try to move the window or open one without a
+// click: into the product (in place) and out of it.
+constexpr const char* TOP_MOVER =
+    R"HTML(<script>top.location = new URLSearchParams(location.search).get('to');</script>)HTML";
+
+}  // namespace
+
+// Without a click a frame neither moves the window, in place or out, nor
+// reaches the new-window handler: not from another host, not from the same
+// host on another port. about: addresses with a query or a fragment are judged.
+TEST(Navigation, FramesActOnlyOnAClick) {
+  auto result = desktop::run_in_child([] {
+    unsigned frames = desktop::start_server({
+        {"/opener.html", {200, "text/html", "<script>window.open('/from-frame');</script>"}},
+    });
+    std::string product = R"HTML(<p>product</p>
+<iframe src="http://localhost:{PORT}/mover.html?to=/moved.html"></iframe>
+<iframe src="http://localhost:{PORT}/mover.html?to=http://127.0.0.2:{PORT}/outside"></iframe>
+<iframe src="http://127.0.0.1:FRAMES/opener.html"></iframe>)HTML";
+    product.replace(product.find("FRAMES"), 6, std::to_string(frames));
+    unsigned port = desktop::start_server({
+        {"/product.html", {200, "text/html", product}},
+        {"/moved.html", {200, "text/html", "moved"}},
+        {"/mover.html", {200, "text/html", TOP_MOVER}},
+    });
+    desktop::run_app([port](platform::App& app) -> platform::Status {
+      auto settings = desktop::window_settings("main", loopback(port, "/product.html"));
+      settings.on_navigation = [](const url::Url& target) {
+        record("navigate " + target.href());
+        return target.scheme() != "about";
+      };
+      settings.on_new_window = [](url::Url target, const platform::NewWindowFeatures&) {
+        record("new-window " + target.href());
+        return platform::NewWindowResponse::Deny;
+      };
+      settings.on_page_load = [](platform::Window&, const url::Url& url,
+                                 platform::PageLoadEvent event) {
+        record(std::string(platform::page_load_event_name(event)) + " " + url.href());
+        if (event != platform::PageLoadEvent::Finished || url.path() != "/product.html") return;
+        desktop::after_ms(2500, [] {
+          desktop::eval("main", "return location.href;", [](std::string state) {
+            record("state " + state);
+            desktop::eval("main", "location.href = 'about:blank#x';", [](std::string) {});
+            desktop::after_ms(1000, [] {
+              desktop::eval("main", "return location.href;", [](std::string state) {
+                record("after about " + state);
+                desktop::quit();
+              });
+            });
+          });
+        });
+      };
+      auto window = app.create_window(std::move(settings));
+      if (!window) return platform::error(window.error());
+      return {};
+    });
+  });
+  ASSERT_EQ(result.exit_code, 0) << result.errors;
+  auto navigations = desktop::lines_with(result.lines, "navigate ");
+  ASSERT_EQ(navigations.size(), 2u) << testing::PrintToString(result.lines);
+  EXPECT_TRUE(navigations[0].ends_with("/product.html")) << navigations[0];
+  EXPECT_EQ(navigations[1], "navigate about:blank#x");
+  auto state = desktop::lines_with(result.lines, "state ");
+  ASSERT_EQ(state.size(), 1u);
+  EXPECT_TRUE(state[0].ends_with("/product.html\"")) << state[0];
+  auto after = desktop::lines_with(result.lines, "after about ");
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_TRUE(after[0].ends_with("/product.html\"")) << after[0];
+  EXPECT_EQ(desktop::lines_with(result.lines, "new-window "), std::vector<std::string>{});
 }

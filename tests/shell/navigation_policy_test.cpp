@@ -131,6 +131,7 @@ std::vector<PolicyCase> policy_cases() {
               "https://github.com"),
       external("CodeHostRepository", "https://github.com/brisca/shell", "https://github.com"),
       external("CodeHostRoot", "https://github.com/", "https://github.com"),
+      external("CodeHostLookAlikeLogin", "https://notgithub.com/login", "https://notgithub.com"),
       external("CodeHostLoginOverHttp", "http://github.com/login", "http://github.com"),
       sign_in("Google", "https://accounts.google.com/o/oauth2/v2/auth?x=1",
               "https://accounts.google.com"),
@@ -161,6 +162,17 @@ TEST_P(NavigationPolicyTest, DecidesAndCarriesOutTheEffect) {
   app.run_tasks();
   EXPECT_THAT(app.effects(), ElementsAreArray(c.effects));
   EXPECT_THAT(messages(logs), ElementsAreArray(c.log));
+}
+
+// The web view lets the window's in-place targets through before asking and
+// stops the rest, so the set holds exactly what the policy allows; a doubled
+// redirect location reaches the product origin and is repaired on its response.
+TEST_P(NavigationPolicyTest, InPlaceTargetsHoldExactlyTheAllowedTargets) {
+  const auto& c = GetParam();
+  auto& app = start();
+  const auto& targets = app.window("main")->settings().in_place_targets;
+  bool repaired = !c.log.empty() && c.log.front().ends_with("repaired a doubled redirect location");
+  EXPECT_EQ(targets.contains(*url::Url::parse(c.url)), c.loads || repaired);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, NavigationPolicyTest, ::testing::ValuesIn(policy_cases()),
@@ -272,7 +284,7 @@ TEST_F(NewWindowTest, NeverOpensAWindowAndLoadsAnAllowedTargetInPlace) {
     SCOPED_TRACE(c.name);
     auto& app = start();
     app.clear_effects();
-    EXPECT_EQ(app.request_new_window("main", c.url), platform::NewWindowResponse::Deny);
+    app.request_new_window("main", c.url);
     app.run_tasks();
     EXPECT_THAT(app.effects(), ElementsAreArray(c.effects));
     EXPECT_EQ(app.windows_created(), 1u);
@@ -286,10 +298,19 @@ TEST_F(NewWindowTest, AfterItsWindowClosedNothingHappensAndNothingIsLogged) {
   app.close_window("main");
   app.clear_effects();
   platform::testing::LogCapture logs;
-  EXPECT_EQ(app.request_new_window("main", PRODUCT + "/carriers"),
-            platform::NewWindowResponse::Deny);
+  app.request_new_window("main", PRODUCT + "/carriers");
   EXPECT_THAT(app.effects(), IsEmpty());
   EXPECT_THAT(logs.lines(), IsEmpty());
+}
+
+TEST_F(NewWindowTest, AnAllowedTargetLoadsInTheRequestingWindow) {
+  auto& app = start();
+  ASSERT_TRUE(open_route_window(app, {"/dashboard", ShellWindow::Dashboard}));
+  app.clear_effects();
+  app.request_new_window("dashboard", PRODUCT + "/carriers/7");
+  app.run_tasks();
+  EXPECT_THAT(app.effects(), ElementsAre("navigate dashboard " + PRODUCT + "/carriers/7"));
+  EXPECT_EQ(app.windows_created(), 2u);
 }
 
 TEST_F(NewWindowTest, AFailedInPlaceLoadIsLogged) {

@@ -85,6 +85,8 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
   if (losses.recent.size() < LOSSES_BEFORE_OFFLINE) {
     log::warn(LOG_TARGET, "the web content process of window {} {}; reloading {}", window.label(),
               reason_text(reason), current ? current : "");
+    // The shell's own load, though WebKit reports it as a new one without a click.
+    if (auto page = url::Url::parse(current ? current : "")) window.load().shell_requested(*page);
     webkit_web_view_reload(view);
     return;
   }

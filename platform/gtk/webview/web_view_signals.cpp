@@ -5,6 +5,9 @@
 #include "asset_scheme.h"
 #include "gobject_ptr.h"
 #include "main_thread.h"
+#include "navigation_filter.h"
+#include "platform/local_assets.h"
+#include "platform/log.h"
 #include "shared_signal.h"
 #include "web_view_window.h"
 
@@ -30,29 +33,39 @@ bool asks_for_new_window(WebKitNavigationAction* action) {
              0;
 }
 
-// A new-window request names no frame. Its Referer is the requesting
-// document's address as WebKit writes it, which no page can forge: a request
-// counts as the page's own only when that Referer lies on the main frame's
-// origin. One from a frame of another origin, or one without a Referer (a
-// bare window.open(), a no-referrer policy), is refused without a word, so
-// that no frame can send the window elsewhere. A frame of the page's own
-// origin could call the page's window.open anyway.
-bool from_main_document(WebKitWebView* view, WebKitNavigationAction* action) {
+constexpr std::string_view LOG_TARGET = "brisca_platform::gtk";
+
+std::optional<url::Url> referrer(WebKitNavigationAction* action) {
   SoupMessageHeaders* headers =
       webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
   const char* referer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
-  const char* page = webkit_web_view_get_uri(view);
-  if (!referer || !page) return false;
-  auto requester = url::Url::parse(referer);
-  auto main = url::Url::parse(page);
-  return requester && main && requester->origin() == main->origin();
+  if (!referer) return std::nullopt;
+  auto parsed = url::Url::parse(referer);
+  if (!parsed) return std::nullopt;
+  return std::move(*parsed);
 }
 
-// A new window never opens: the handler hears of the page's own requests and
-// the answer is always a refusal.
+// A request names no frame. Its Referer is the requesting document's address
+// as WebKit writes it, which no page can forge: it is the page's own when
+// that Referer lies on the main frame's origin (scheme, host and port). The
+// shell's own start page has no frames and sends no Referer.
+bool from_page(WebKitWebView* view, WebKitNavigationAction* action) {
+  const char* address = webkit_web_view_get_uri(view);
+  auto page = url::Url::parse(address ? address : "");
+  if (!page) return false;
+  if (is_local_asset_url(*page)) return true;
+  auto requester = referrer(action);
+  return requester && requester->origin() == page->origin();
+}
+
+// A new window never opens. The handler hears of every request the user made
+// with a click or a key, and of the page's own requests without one; a
+// frame's request without one (or a page's with a no-referrer policy, which
+// looks the same) is dropped without a word.
 void refuse_new_window(WebViewWindow& window, WebKitWebView* view, WebKitNavigationAction* action) {
   const auto& handler = window.settings().on_new_window;
-  if (!handler || !from_main_document(view, action)) return;
+  if (!handler) return;
+  if (!webkit_navigation_action_is_user_gesture(action) && !from_page(view, action)) return;
   auto target = request_url(action);
   if (!target) return;
   NewWindowFeatures features;
@@ -61,17 +74,41 @@ void refuse_new_window(WebViewWindow& window, WebKitWebView* view, WebKitNavigat
   handler(std::move(*target), features);
 }
 
+// A redirect hop says whom it is for; a first navigation names no frame.
+bool main_frame_redirect(WebKitNavigationAction* action) {
+  if (!webkit_navigation_action_is_redirect(action)) return false;
+  SoupMessageHeaders* headers =
+      webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
+  const char* destination =
+      headers ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
+  return destination && std::string_view(destination) == "document";
+}
+
+// Whether the window's page, the user or the shell asked for the navigation,
+// should it be the main frame's. A frame moves the window only on a click.
+bool own_navigation(WebViewWindow& window, WebKitWebView* view, WebKitNavigationAction* action,
+                    const url::Url& target) {
+  switch (webkit_navigation_action_get_navigation_type(action)) {
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+    case WEBKIT_NAVIGATION_TYPE_RELOAD:
+      return true;
+    default:
+      break;
+  }
+  return webkit_navigation_action_is_user_gesture(action) ||
+         window.load().requested_by_shell(target) || from_page(view, action);
+}
+
 // WebKitGTK 2.50 does not say which frame a navigation is for: the
 // navigation action has no frame, and the web-process extension API has no
-// per-frame navigation hook. The response decision does
-// (webkit_response_policy_decision_is_main_frame_main_resource), so a
-// navigation goes ahead unjudged and the handler judges the main frame's once
-// its response arrives; a main-frame load that ends without a response
-// (mail and telephone addresses, unsupported schemes, unreachable hosts) is
-// judged from load-failed, which WebKit emits for the main frame only. A
-// child frame's navigation never reaches the handler, so it can neither hand
-// anything off nor move the window. The page-load Started event waits for
-// the judgement, so a refused load reports none.
+// per-frame navigation hook. So the navigation filter stops every main-frame
+// document outside the window's in-place targets before its request is sent,
+// and WebKit reports it in load-failed, emitted for the main frame only,
+// where it is judged. The targets it lets through are judged once their
+// response names the main frame, which also catches a redirect's doubled
+// location. A child frame's navigation never reaches the handler, so it can
+// neither hand anything off nor move the window, and the page-load Started
+// event waits for the judgement, so a refused load reports none.
 bool let_navigation_start(WebViewWindow& window, WebKitWebView* view,
                           WebKitNavigationPolicyDecision* decision) {
   auto* action = webkit_navigation_policy_decision_get_navigation_action(decision);
@@ -81,14 +118,33 @@ bool let_navigation_start(WebViewWindow& window, WebKitWebView* view,
   }
   auto target = request_url(action);
   if (!target) return false;
-  window.note_allowed_navigation(std::move(*target));
+  // about: addresses send nothing and pass the filter; those outside the
+  // in-place targets (with a query or a fragment) are judged at once, in
+  // whichever frame, since the action names none.
+  if (target->scheme() == "about" && !window.settings().in_place_targets.contains(*target)) {
+    return window.judge(*target);
+  }
+  if (main_frame_redirect(action)) return true;
+  bool own = own_navigation(window, view, action, *target);
+  window.load().let_through(std::move(*target), own);
   return true;
 }
 
 void report_start(WebViewWindow& window) {
-  auto started = window.take_unreported_start();
+  auto started = window.load().report_start();
   const auto& handler = window.settings().on_page_load;
   if (started && handler) handler(window, *started, PageLoadEvent::Started);
+}
+
+// The window's answer for its main frame's target: a frame that asked
+// without a click is refused, everything else goes to the handler.
+bool judge_main_frame(WebViewWindow& window, const url::Url& target) {
+  if (!window.load().own()) {
+    window.load().judge(target);
+    log::warn(LOG_TARGET, "refused a frame's navigation of the window without a click");
+    return false;
+  }
+  return window.judge(target);
 }
 
 // The http asset address is served on the custom scheme, in the main frame
@@ -115,7 +171,7 @@ bool judge_response(WebViewWindow& window, WebKitWebView* view,
     return true;
   }
   auto asset = target ? asset_scheme_address(*target) : std::nullopt;
-  if (!target || asset || !window.consult_navigation_handler(*target)) {
+  if (!target || asset || !judge_main_frame(window, *target)) {
     webkit_policy_decision_ignore(policy);
     if (asset) load_on_asset_scheme(view, *asset);
     return true;
@@ -165,12 +221,14 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError
   }
   auto& window = shared_data<WebViewWindow>(data);
   auto target = url::Url::parse(uri ? uri : "");
-  if (!target || window.navigation_handler_consulted(*target)) return FALSE;
+  if (!target || window.load().judged(*target)) return FALSE;
   if (auto asset = asset_scheme_address(*target)) {
     load_on_asset_scheme(view, *asset);
     return TRUE;
   }
-  return window.consult_navigation_handler(*target) ? FALSE : TRUE;
+  // Stopped before it was sent: only the judgement remains, and the page stays.
+  bool allowed = judge_main_frame(window, *target);
+  return stopped_by_navigation_filter(error) || !allowed ? TRUE : FALSE;
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
@@ -179,11 +237,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     case WEBKIT_LOAD_STARTED: {
       // WebKit still reports the previous address when a page's own load starts.
       const char* uri = webkit_web_view_get_uri(view);
-      auto page = window.take_allowed_navigation();
-      if (!page) {
-        if (auto current = url::Url::parse(uri && *uri ? uri : "about:blank")) page = *current;
-      }
-      window.begin_load(std::move(page));
+      auto current = url::Url::parse(uri && *uri ? uri : "about:blank");
+      window.load().start(current ? std::move(*current) : *url::Url::parse("about:blank"));
       return;
     }
     case WEBKIT_LOAD_COMMITTED:  // loads without a judged response: about:blank, error pages
@@ -192,7 +247,9 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     case WEBKIT_LOAD_FINISHED: {
       // A load that never started for the page (refused, or failed before
       // it committed) leaves the page as it was.
-      if (window.take_unreported_start()) return;
+      bool never_started = window.load().start_unreported();
+      window.load().end();
+      if (never_started) return;
       const auto& handler = window.settings().on_page_load;
       const char* uri = webkit_web_view_get_uri(view);
       auto page = url::Url::parse(uri ? uri : "");

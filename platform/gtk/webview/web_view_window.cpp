@@ -1,9 +1,12 @@
 #include "web_view_window.h"
 
+#include <utility>
+
 #include "asset_scheme.h"
 #include "command_channel.h"
 #include "gobject_ptr.h"
 #include "main_thread.h"
+#include "navigation_filter.h"
 #include "process_recovery.h"
 #include "shared_signal.h"
 #include "web_view_signals.h"
@@ -62,7 +65,8 @@ WebViewWindow::WebViewWindow(WebViewHost& host, WindowSettings settings)
 
 Result<std::shared_ptr<WebViewWindow>> WebViewWindow::create(WebViewHost& host,
                                                              WindowSettings settings,
-                                                             WebKitNetworkSession* session) {
+                                                             WebKitNetworkSession* session,
+                                                             NavigationFilters& filters) {
   auto base = url::Url::parse(asset_scheme_base());
   auto start = url::Url::parse(settings.start_address, base ? &*base : nullptr);
   if (!start) return error("invalid start address: " + start.error().description);
@@ -75,6 +79,10 @@ Result<std::shared_ptr<WebViewWindow>> WebViewWindow::create(WebViewHost& host,
                                              preferences.get(), nullptr));
   connect_web_view_signals(self);
   connect_process_recovery(self);
+  filters.get(self->settings_.in_place_targets,
+              [weak = std::weak_ptr<WebViewWindow>(self)](WebKitUserContentFilter* filter) {
+                if (auto window = weak.lock()) window->put_filter_in_place(filter);
+              });
 
   const auto& s = self->settings_;
   auto* window = GTK_WINDOW(gtk_application_window_new(host.application()));
@@ -107,14 +115,34 @@ App& WebViewWindow::app() const { return host_.app(); }
 Status WebViewWindow::navigate(const url::Url& url) {
   if (closed_) return error("the window is closed");
   std::string address = asset_scheme_address(url).value_or(url.href());
-  run_on_main([self = shared_from_this(), address = std::move(address)] {
-    if (self->view_) webkit_web_view_load_uri(self->view_, address.c_str());
-  });
+  run_on_main(
+      [self = shared_from_this(), address = std::move(address)] { self->load_address(address); });
   return {};
 }
 
-bool WebViewWindow::consult_navigation_handler(const url::Url& target) {
-  judged_ = target;
+void WebViewWindow::load_address(const std::string& address) {
+  if (!view_) return;
+  if (!filter_in_place_) {
+    waiting_address_ = address;
+    return;
+  }
+  if (auto target = url::Url::parse(address)) load_.shell_requested(std::move(*target));
+  webkit_web_view_load_uri(view_, address.c_str());
+}
+
+// Without a filter every main-frame load is still judged when its response
+// arrives, after its request was sent.
+void WebViewWindow::put_filter_in_place(WebKitUserContentFilter* filter) {
+  if (!view_) return;
+  if (filter) {
+    webkit_user_content_manager_add_filter(webkit_web_view_get_user_content_manager(view_), filter);
+  }
+  filter_in_place_ = true;
+  if (auto address = std::exchange(waiting_address_, {})) load_address(*address);
+}
+
+bool WebViewWindow::judge(const url::Url& target) {
+  load_.judge(target);
   return !settings_.on_navigation || settings_.on_navigation(target);
 }
 

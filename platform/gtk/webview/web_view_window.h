@@ -7,15 +7,17 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include "main_frame_load.h"
 #include "platform/window.h"
 #include "web_view_host.h"
 
 namespace platform::gtk {
+
+class NavigationFilters;
 
 class WebViewWindow final : public Window,
                             public WebView,
@@ -23,7 +25,8 @@ class WebViewWindow final : public Window,
  public:
   // On the event-loop thread only.
   static Result<std::shared_ptr<WebViewWindow>> create(WebViewHost& host, WindowSettings settings,
-                                                       WebKitNetworkSession* session);
+                                                       WebKitNetworkSession* session,
+                                                       NavigationFilters& filters);
 
   WebViewWindow(WebViewHost& host, WindowSettings settings);
 
@@ -43,38 +46,29 @@ class WebViewWindow final : public Window,
   // The widgets are gone; later operations fail.
   void mark_destroyed();
 
-  // The last navigation let through before a main-frame load starts is the
-  // one loading.
-  void note_allowed_navigation(url::Url target) { allowed_navigation_ = std::move(target); }
-  std::optional<url::Url> take_allowed_navigation() {
-    return std::exchange(allowed_navigation_, {});
-  }
-  // A main-frame load started; nothing of it is judged yet, and its
-  // page-load Started event waits until it is judged or commits.
-  void begin_load(std::optional<url::Url> page) {
-    unreported_start_ = std::move(page);
-    judged_.reset();
-  }
-  std::optional<url::Url> take_unreported_start() { return std::exchange(unreported_start_, {}); }
+  // The main frame's current load; event-loop thread only.
+  MainFrameLoad& load() { return load_; }
 
-  // The navigation handler's answer for a main-frame target; no handler allows.
-  bool consult_navigation_handler(const url::Url& target);
-  // Whether the current load's target was judged already, so that a load
-  // which fails after its response was judged is not judged twice.
-  bool navigation_handler_consulted(const url::Url& target) const { return judged_ == target; }
+  // The navigation handler's answer for a main-frame target, judged for the
+  // current load; no handler allows.
+  bool judge(const url::Url& target);
 
  private:
   // Runs the operation on the event-loop thread while the window exists.
   Status with_window(void (*operation)(GtkWindow*));
+  void load_address(const std::string& address);
+  void put_filter_in_place(WebKitUserContentFilter* filter);
 
   WebViewHost& host_;
   WindowSettings settings_;
   GtkWindow* window_ = nullptr;    // null once destroyed; event-loop thread only
   WebKitWebView* view_ = nullptr;  // likewise
   std::atomic<bool> closed_{false};
-  std::optional<url::Url> allowed_navigation_;  // event-loop thread only
-  std::optional<url::Url> judged_;              // likewise
-  std::optional<url::Url> unreported_start_;    // likewise
+  MainFrameLoad load_;  // event-loop thread only
+  // Nothing loads before the navigation filter is in place; until then the
+  // last address asked for waits here. Event-loop thread only.
+  bool filter_in_place_ = false;
+  std::optional<std::string> waiting_address_;
 };
 
 }  // namespace platform::gtk

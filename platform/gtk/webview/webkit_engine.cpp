@@ -1,5 +1,6 @@
 // The module's entry point: the web views of the backend on WebKitGTK.
 #include <array>
+#include <optional>
 #include <utility>
 
 #include <webkit/webkit.h>
@@ -8,6 +9,7 @@
 #include "downloads.h"
 #include "gobject_ptr.h"
 #include "main_thread.h"
+#include "navigation_filter.h"
 #include "platform/log.h"
 #include "platform/os.h"
 #include "web_view_engine.h"
@@ -40,7 +42,8 @@ class WebKitEngine final : public WebViewEngine {
 
   Result<std::shared_ptr<Window>> create_window(WindowSettings settings) override {
     prepare(host_.app().context());
-    auto window = WebViewWindow::create(host_, std::move(settings), network_session_.get());
+    auto window = WebViewWindow::create(host_, std::move(settings), network_session_.get(),
+                                        *navigation_filters_);
     if (!window) return std::unexpected(window.error());
     return std::shared_ptr<Window>(*window);
   }
@@ -75,10 +78,12 @@ class WebKitEngine final : public WebViewEngine {
     network_session_ = adopt(webkit_network_session_new((folder / "webview" / "data").c_str(),
                                                         (folder / "webview" / "cache").c_str()));
     handle_downloads(network_session_.get());
+    navigation_filters_.emplace(folder / "webview" / "cache" / "navigation-filters");
   }
 
   WebViewHost& host_;
   GObjectPtr<WebKitNetworkSession> network_session_;
+  std::optional<NavigationFilters> navigation_filters_;
 };
 
 }  // namespace

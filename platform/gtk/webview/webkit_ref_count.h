@@ -19,4 +19,10 @@ struct RefCount<WebKitScriptMessageReply> {
   static void unref(WebKitScriptMessageReply* reply) { webkit_script_message_reply_unref(reply); }
 };
 
+template <>
+struct RefCount<WebKitUserContentFilter> {
+  static void ref(WebKitUserContentFilter* filter) { webkit_user_content_filter_ref(filter); }
+  static void unref(WebKitUserContentFilter* filter) { webkit_user_content_filter_unref(filter); }
+};
+
 }  // namespace platform::gtk

@@ -30,12 +30,32 @@ struct NewWindowFeatures {
 // The handlers run on the event-loop thread.
 // true: let the navigation happen; false: cancel it. Consulted for the main
 // frame's navigations only: a child frame's never reaches it and never moves
-// the window.
+// the window, and a frame that asks to move the window without a click is
+// refused before it is consulted. about: addresses outside the in-place
+// targets are the exception: they send nothing, and are judged in any frame.
 using NavigationHandler = std::function<bool(const url::Url& target)>;
-// Requests that the backend can tell came from the main frame's document.
+// Requests the user made with a click or a key, and those without one that
+// the backend can tell came from the main frame's document.
 using NewWindowHandler =
     std::function<NewWindowResponse(url::Url target, const NewWindowFeatures&)>;
 using PageLoadHandler = std::function<void(Window& window, const url::Url& url, PageLoadEvent)>;
+
+// The targets that the navigation handler lets load in place, as data, so a
+// backend can let them through at once and stop every other main-frame load
+// before its request leaves. Ports and paths are never compared. A stopped
+// load is still judged by the handler, whose effects happen; the load itself
+// does not, whatever the answer.
+struct InPlaceTargets {
+  struct Site {
+    std::string scheme;
+    std::string host;
+    friend bool operator==(const Site&, const Site&) = default;
+  };
+  std::vector<Site> sites;             // any port, any path
+  std::vector<std::string> addresses;  // whole URL texts, compared exactly
+  bool contains(const url::Url& url) const;
+  friend bool operator==(const InPlaceTargets&, const InPlaceTargets&) = default;
+};
 
 struct LogicalSize {
   double width = 0;
@@ -54,6 +74,8 @@ struct WindowSettings {
   bool focused = true;
   std::vector<std::string> main_frame_init_scripts;  // run at document start, main frame only
   NavigationHandler on_navigation;
+  // Still judged by on_navigation; everything else is judged before it is sent.
+  InPlaceTargets in_place_targets;
   NewWindowHandler on_new_window;
   PageLoadHandler on_page_load;
 };

@@ -14,6 +14,7 @@ from .waiting import wait_until
 PRODUCT_HOST = "directory.briscatms.com"
 PRODUCT = f"https://{PRODUCT_HOST}"
 OTHER_HOST = "elsewhere.example"
+AWAY_HOST = "away.example"  # a second outside site, for redirect chains
 FRAME_HOST = "frames.example"
 SIGN_IN_HOST = "accounts.google.com"
 PROBE_PATH = "/directory/manifest.webmanifest"
@@ -70,6 +71,9 @@ class Site:
     def wait_for_result(self, step: str, timeout=30.0) -> dict:
         return wait_until(lambda: next((r for r in self.results() if r.get("step") == step), None), timeout,
                           what=f'the page to report "{step}"')
+
+    def requests_to(self, *hosts: str) -> list[tuple[str, str]]:
+        return [request for request in self.requests() if request[0] in hosts]
 
     def wait_for_request(self, host: str, path: str, timeout=30.0):
         wait_until(lambda: (host, path) in self.requests(), timeout, what=f"a request for https://{host}{path}")

@@ -22,20 +22,20 @@ class Recorder:
         applications.mkdir(parents=True, exist_ok=True)
         (applications / DESKTOP_ID).write_text(
             "[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n"
-            f"Exec={script} %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\n")
+            f"Exec={script} %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;x-scheme-handler/mailto;\n")
         self._set_default()
 
     def _set_default(self):
-        """The recorder becomes the default for https and http; other keys stay."""
+        """The recorder becomes the default for https, http and mailto; other keys stay."""
         mimeapps = config.config_home() / "mimeapps.list"
         mimeapps.parent.mkdir(parents=True, exist_ok=True)
         lines = mimeapps.read_text().splitlines() if mimeapps.exists() else []
-        lines = [line for line in lines
-                 if not line.startswith(("x-scheme-handler/https=", "x-scheme-handler/http="))]
+        schemes = ("https", "http", "mailto")
+        lines = [line for line in lines if not line.startswith(tuple(f"x-scheme-handler/{s}=" for s in schemes))]
         if "[Default Applications]" not in lines:
             lines.append("[Default Applications]")
         at = lines.index("[Default Applications]") + 1
-        lines[at:at] = [f"x-scheme-handler/https={DESKTOP_ID}", f"x-scheme-handler/http={DESKTOP_ID}"]
+        lines[at:at] = [f"x-scheme-handler/{scheme}={DESKTOP_ID}" for scheme in schemes]
         mimeapps.write_text("\n".join(lines) + "\n")
 
     def opened(self) -> list[str]:

@@ -7,14 +7,41 @@ import time
 import unittest
 
 from harness import config
-from harness.product_site import (FRAME_HOST, OTHER_HOST, PRODUCT, PRODUCT_HOST, PROBE_PATH, SIGN_IN_HOST,
-                                  Site)
+from harness.product_site import (AWAY_HOST, FRAME_HOST, OTHER_HOST, PRODUCT, PRODUCT_HOST, PROBE_PATH,
+                                  SIGN_IN_HOST, Site)
 from harness.recorder import Recorder
 from harness.screen import load_region, screenshot
 from harness.shell import Shell
 from harness.start_page import action_blue, navy
 from harness.waiting import wait_until
 from harness.windows import find_windows, wait_for_window
+
+# A button over the whole page, for a real click.
+CLICK_TARGET = '<button id=go style="position:fixed;inset:0;background:#000080">go</button>'
+
+# Ways a product page leaves for another site, each judged before anything is sent there.
+LEAVING = [
+    ("one-time link", f'<a id=out href="https://{OTHER_HOST}/once?token=s3cret">out</a>',
+     "document.getElementById('out').click();", f"https://{OTHER_HOST}/once?token=s3cret"),
+    ("location", "", f"location = 'https://{OTHER_HOST}/assigned';", f"https://{OTHER_HOST}/assigned"),
+    ("form post", f'<form id=f method=post action="https://{OTHER_HOST}/post"><input name=a value=1></form>',
+     "document.getElementById('f').submit();", f"https://{OTHER_HOST}/post"),
+    ("meta refresh", f'<meta http-equiv=refresh content="0;url=https://{OTHER_HOST}/refreshed">', "",
+     f"https://{OTHER_HOST}/refreshed"),
+    ("redirect chain", "", "location = '/bounce';", f"https://{OTHER_HOST}/hop"),
+]
+
+# New-window requests made with a click: (name, the button's script, what the browser gets or None).
+NEW_WINDOWS = [
+    ("noopener noreferrer", f"window.open('https://{OTHER_HOST}/nw', '_blank', 'noopener,noreferrer')",
+     f"https://{OTHER_HOST}/nw"),
+    ("blank link without referrer",
+     f"Object.assign(document.createElement('a'), {{href: 'https://{OTHER_HOST}/nr', target: '_blank', "
+     "rel: 'noreferrer'}).click()", f"https://{OTHER_HOST}/nr"),
+    ("mail", "window.open('mailto:dispatch@example.com')", "mailto:dispatch@example.com"),
+    ("http from https", f"window.open('http://{OTHER_HOST}/plain')", f"http://{OTHER_HOST}/plain"),
+    ("about:blank", "window.open('about:blank')", None),
+]
 
 # The first window's route; its start page then opens this path on the product origin.
 FIRST_PAGE = "/dashboard/carriers"
@@ -161,7 +188,67 @@ class ProductPages(unittest.TestCase):
         self.site.raise_flag("done")
         stayed = self.site.wait_for_result("stayed")
         self.assertEqual(stayed["href"], f"{PRODUCT}{FIRST_PAGE}?view=find")
+        # WebKit stops the page's fetch in flight when the page starts a navigation, even one
+        # stopped before it is sent; no later refusal cancels more.
+        self.assertLessEqual(stayed["cancelledFetches"], 2)
         self.assertEqual(self.recorder.opened(), [f"https://{OTHER_HOST}/first"])
+        self.assertEqual(self.site.requests_to(OTHER_HOST), [])
+
+    def test_a_page_leaving_for_another_site_sends_nothing_there(self):
+        self.site.redirect(PRODUCT_HOST, "/bounce", f"https://{OTHER_HOST}/hop")
+        self.site.redirect(OTHER_HOST, "/hop", f"https://{AWAY_HOST}/end")
+        for name, markup, script, handed_off in LEAVING:
+            with self.subTest(name):
+                before = len(self.recorder.opened())
+                self.site.page(PRODUCT_HOST, FIRST_PAGE, page(script, markup))
+                shell = Shell()
+                try:
+                    wait_until(lambda: len(self.recorder.opened()) > before, timeout=20,
+                               what=f"the {name} to reach the browser")
+                except AssertionError as error:
+                    raise AssertionError(f"{error}; the program's log:\n{log_text()}") from None
+                finally:
+                    shell.stop()
+                self.assertEqual(self.recorder.opened()[before:], [handed_off])
+                self.assertEqual(self.site.requests_to(OTHER_HOST, AWAY_HOST), [])
+        self.keep_site_record()
+
+    def click_page(self):
+        """A real click in the middle of the window."""
+        geometry = wait_for_window(config.PRODUCT_NAME).geometry()
+        subprocess.run(["xdotool", "mousemove", str(geometry.x + geometry.width // 2),
+                        str(geometry.y + geometry.height // 2), "click", "1"], timeout=20, check=True)
+
+    def test_new_windows_asked_for_with_a_click_reach_the_browser_or_load_in_place(self):
+        for name, action, handed_off in NEW_WINDOWS:
+            with self.subTest(name):
+                before = len(self.recorder.opened())
+                self.site.page(PRODUCT_HOST, FIRST_PAGE, page(
+                    f"document.getElementById('go').onclick = () => {{ {action}; }}; await report('ready');",
+                    CLICK_TARGET))
+                ready = len([r for r in self.site.results() if r.get("step") == "ready"])
+                shell = Shell()
+                self.addCleanup(shell.stop)
+                wait_until(lambda: len([r for r in self.site.results() if r.get("step") == "ready"]) > ready,
+                           timeout=30, what="the page to be ready")
+                self.click_page()
+                if handed_off:
+                    wait_until(lambda: len(self.recorder.opened()) > before, timeout=20,
+                               what=f"the {name} request to reach the browser")
+                    self.assertEqual(self.recorder.opened()[before:], [handed_off])
+                else:
+                    shot = config.artifacts() / "about-blank.png"
+                    window = wait_for_window(config.PRODUCT_NAME)
+
+                    def blank():
+                        screenshot(shot)
+                        return load_region(shot, window.geometry()).fraction(lambda r, g, b: min(r, g, b) > 240) > 0.8
+
+                    wait_until(blank, timeout=20, interval=0.5, what="about:blank in the window")
+                    self.assertEqual(self.recorder.opened()[before:], [])
+                self.assertEqual(len(toplevel_windows(shell.process.pid)), 1)
+                shell.stop()
+        self.assertEqual(self.site.requests_to(OTHER_HOST), [])
 
     def test_new_window_requests_for_product_pages_load_in_the_same_window(self):
         shell = self.start(page("window.open('/directory/opened?by=window-open', '_blank');"))
@@ -193,9 +280,7 @@ class ProductPages(unittest.TestCase):
     def test_a_sign_in_provider_page_shows_the_sign_in_help_screen(self):
         self.site.page(SIGN_IN_HOST, "/signin", "a sign-in form")
         self.start(page("location.href = 'https://accounts.google.com/signin';"))
-        self.site.wait_for_request(SIGN_IN_HOST, "/signin")
         window = wait_for_window(config.PRODUCT_NAME)
-        probes = self.site.requests().count((PRODUCT_HOST, PROBE_PATH))
         shot = config.artifacts() / "product-sign-in-help.png"
 
         def help_screen_shown():
@@ -204,11 +289,29 @@ class ProductPages(unittest.TestCase):
             return image.fraction(navy) > 0.5 and image.count(action_blue) > 2000
 
         wait_until(help_screen_shown, timeout=20, interval=0.5, what="the sign-in help screen")
+        probes = self.site.requests().count((PRODUCT_HOST, PROBE_PATH))
         # Its "Back to sign in" button has the focus and leads to the product's sign-in page, without a probe.
         window.key("Return")
         self.site.wait_for_request(PRODUCT_HOST, "/sign-in")
         self.assertEqual(self.site.requests().count((PRODUCT_HOST, PROBE_PATH)), probes)
         self.assertEqual(self.recorder.opened(), [])
+        self.assertEqual(self.site.requests_to(SIGN_IN_HOST), [])
+
+    def test_a_frame_moves_the_window_only_on_a_click(self):
+        self.site.page(FRAME_HOST, "/mover", page(f"""
+          await flag('go');
+          top.location = '{PRODUCT}/dashboard/moved';
+        """))
+        self.site.page(PRODUCT_HOST, "/dashboard/moved", page("await report('moved');"))
+        self.start(page("await report('ready'); await flag('done'); await report('stayed');",
+                        f'<iframe src="https://{FRAME_HOST}/mover"></iframe>'))
+        self.site.wait_for_result("ready")
+        self.site.raise_flag("go")
+        wait_until(lambda: "[WARN] refused a frame's navigation of the window without a click" in log_text(),
+                   timeout=15, what="the refusal's warning in the log file")
+        self.site.raise_flag("done")
+        self.assertEqual(self.site.wait_for_result("stayed")["href"], f"{PRODUCT}{FIRST_PAGE}?view=find")
+        self.assertNotIn("moved", [r.get("step") for r in self.site.results()])
 
     def test_a_frame_of_another_origin_loads_in_the_page_and_opens_nothing(self):
         self.site.page(FRAME_HOST, "/embed", page(f"""
