@@ -16,12 +16,9 @@ std::string literal(std::string_view text) { return nlohmann::json(text).dump();
 
 }  // namespace
 
-// Only scripts that can reach the top-level document can dispatch on it: its
-// own and those of same-origin frames, which could call the command object
-// directly anyway. Cross-origin frames cannot, and no frame other than the
-// top one gets either script. A request over the size cap is dropped before
-// it is copied out of the page; the native side checks again, in bytes. The
-// request is parsed here only when its post fails, to name it in the refusal.
+// A request over the size cap is dropped before it is copied out of the page;
+// the native side checks again, in bytes. The request is parsed here only
+// when its post fails, to name it in the refusal.
 std::string relay_script() {
   return R"JS((() => {
   const handler = window.webkit.messageHandlers[)JS" +
