@@ -94,7 +94,9 @@ constexpr std::string_view SCRIPT_TAIL =
     "})(typeof window === \"undefined\" ? undefined : window,\r\n"
     "   typeof document === \"undefined\" ? undefined : document);\r\n";
 
-constexpr std::size_t digit_count(int value) { return value < 10 ? 1 : 1 + digit_count(value / 10); }
+constexpr std::size_t digit_count(int value) {
+  return value < 10 ? 1 : 1 + digit_count(value / 10);
+}
 static_assert(BRIDGE_VERSION >= 0);
 
 constexpr auto SCRIPT_TEXT = [] {

@@ -119,8 +119,8 @@ void run_bare() { run_gtk(G_CALLBACK(bare_activate)); }
 gboolean relay_reply(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                      gpointer) {
   static long next_id = 1;
-  std::string envelope = "{\"id\":" + std::to_string(next_id++) + ",\"ok\":true,\"value\":" +
-                         INFO_REPLY + "}";
+  std::string envelope =
+      "{\"id\":" + std::to_string(next_id++) + ",\"ok\":true,\"value\":" + INFO_REPLY + "}";
   JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), envelope.c_str());
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
@@ -129,8 +129,8 @@ gboolean relay_reply(WebKitUserContentManager*, JSCValue* message, WebKitScriptM
 
 void relay_loaded(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   if (event != WEBKIT_LOAD_FINISHED) return;
-  std::string call = "window." + std::string(platform::PAGE_COMMAND_OBJECT) +
-                     ".invoke('native_info')";
+  std::string call =
+      "window." + std::string(platform::PAGE_COMMAND_OBJECT) + ".invoke('native_info')";
   report_and_quit(view, loop_script(call.c_str()));
 }
 
@@ -141,14 +141,16 @@ void relay_activate(GtkApplication* app, gpointer) {
                                                                          COMMAND_WORLD);
   std::string signal = std::string("script-message-with-reply-received::") + COMMAND_HANDLER;
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(relay_reply), nullptr);
-  for (auto [source, world] : {std::pair{relay_script(), COMMAND_WORLD},
-                               std::pair{page_object_script(), static_cast<const char*>(nullptr)}}) {
-    auto* script = world ? webkit_user_script_new_for_world(
-                               source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
-                         : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                  nullptr, nullptr);
+  for (auto [source, world] :
+       {std::pair{relay_script(), COMMAND_WORLD},
+        std::pair{page_object_script(), static_cast<const char*>(nullptr)}}) {
+    auto* script =
+        world
+            ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                               nullptr, nullptr)
+            : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
   }
@@ -274,10 +276,16 @@ int main(int argc, char** argv) {
   std::vector<Mode> modes{
       {"bare WebKitGTK script message  ", run_bare, nullptr, false, {}},
       {"channel scripts, bare handler  ", run_relay, nullptr, false, {}},
-      {"shell channel, constant handler", run_shell, "window.__BRISCA_IPC__.invoke('native_info')",
-       true, {}},
-      {"command object -> native_info  ", run_shell, "window.__BRISCA_IPC__.invoke('native_info')",
-       false, {}},
+      {"shell channel, constant handler",
+       run_shell,
+       "window.__BRISCA_IPC__.invoke('native_info')",
+       true,
+       {}},
+      {"command object -> native_info  ",
+       run_shell,
+       "window.__BRISCA_IPC__.invoke('native_info')",
+       false,
+       {}},
       {"bridge info() -> native_info   ", run_shell, "window.__BRISCA_NATIVE__.info()", false, {}},
   };
   for (int i = 0; i < rounds; ++i) {
@@ -298,7 +306,8 @@ int main(int argc, char** argv) {
   // Each round's own ratio: its modes ran close together, under one load.
   std::vector<double> ratios;
   for (int i = 0; i < rounds; ++i) ratios.push_back(modes.back().times[i] / modes.front().times[i]);
-  std::printf("  ratio bridge / bare            %8.2f (median of the rounds' ratios; goal: at most 1.20)\n",
-              median(ratios));
+  std::printf(
+      "  ratio bridge / bare            %8.2f (median of the rounds' ratios; goal: at most 1.20)\n",
+      median(ratios));
   return 0;
 }

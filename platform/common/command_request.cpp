@@ -70,7 +70,8 @@ class RequestShape {
     switch (member_) {
       case Member::Id:
         if (parsed.is_number() ||
-            (parsed.is_string() && parsed.get_ref<const std::string&>().size() <= MAX_REQUEST_ID_BYTES)) {
+            (parsed.is_string() &&
+             parsed.get_ref<const std::string&>().size() <= MAX_REQUEST_ID_BYTES)) {
           id_ = parsed;
           return true;
         }

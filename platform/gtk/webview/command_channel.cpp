@@ -49,17 +49,18 @@ class ScriptReply final : public OnceResolver {
       resolved = false;
       json_text = R"("the command answered with malformed JSON")";
     }
-    std::string envelope = R"({"id":)" + id_ + (resolved ? R"(,"ok":true,"value":)" : R"(,"ok":false,"error":)") +
+    std::string envelope = R"({"id":)" + id_ +
+                           (resolved ? R"(,"ok":true,"value":)" : R"(,"ok":false,"error":)") +
                            json_text + "}";
     // Copies of the references: an answer from a worker may still be on its
     // way to the loop when the destructor hands ours back.
-    run_on_main([reply = reply_, context = context_, caller = caller_,
-                 envelope = std::move(envelope)] {
-      auto window = caller.lock();
-      if (!window || !window->view()) return;
-      auto value = adopt(jsc_value_new_string(context.get(), envelope.c_str()));
-      webkit_script_message_reply_return_value(reply.get(), value.get());
-    });
+    run_on_main(
+        [reply = reply_, context = context_, caller = caller_, envelope = std::move(envelope)] {
+          auto window = caller.lock();
+          if (!window || !window->view()) return;
+          auto value = adopt(jsc_value_new_string(context.get(), envelope.c_str()));
+          webkit_script_message_reply_return_value(reply.get(), value.get());
+        });
   }
 
   // Shared with the answers on their way to the event loop.
@@ -77,13 +78,12 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   // The relay's address of the document, a line feed, the page's request.
   const auto split = whole.find('\n');
   auto request = decode_command_request(split == std::string_view::npos ? std::string_view()
-                                                                         : whole.substr(split + 1));
-  auto page = split == std::string_view::npos
-                  ? std::unexpected(url::ParseError{"no address"})
-                  : url::Url::parse(whole.substr(0, split));
-  auto resolver = std::make_shared<ScriptReply>(
-      reply, jsc_value_get_context(message), request ? request->id : request.error().id,
-      window.weak_from_this());
+                                                                        : whole.substr(split + 1));
+  auto page = split == std::string_view::npos ? std::unexpected(url::ParseError{"no address"})
+                                              : url::Url::parse(whole.substr(0, split));
+  auto resolver = std::make_shared<ScriptReply>(reply, jsc_value_get_context(message),
+                                                request ? request->id : request.error().id,
+                                                window.weak_from_this());
   if (!request || !page) {
     resolver->reject(json(MALFORMED_COMMAND_REQUEST));
     return TRUE;

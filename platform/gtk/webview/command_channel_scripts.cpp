@@ -24,7 +24,8 @@ std::string relay_script() {
   const handler = window.webkit.messageHandlers[)JS" +
          literal(COMMAND_HANDLER) + R"JS(];
   const doc = document;
-  const reply = (detail) => doc.dispatchEvent(new CustomEvent()JS" + literal(REPLY_EVENT) +
+  const reply = (detail) => doc.dispatchEvent(new CustomEvent()JS" +
+         literal(REPLY_EVENT) +
          R"JS(, { detail }));
   const refuse = (text, error) => {
     let id;
@@ -88,7 +89,8 @@ std::string page_object_script() {
     try { text = stringify(request); } catch (error) { reject(error); return; }
     if (text.length * 3 > )JS" +
          cap + R"JS( && encode.call(encoder, text).length > )JS" + cap + R"JS() {
-      reject()JS" + literal(MALFORMED_COMMAND_REQUEST) +
+      reject()JS" +
+         literal(MALFORMED_COMMAND_REQUEST) +
          R"JS();
       return;
     }

@@ -36,7 +36,7 @@ inline constexpr std::string_view MALFORMED_COMMAND_REQUEST = "malformed command
 struct CommandRequest {
   nlohmann::json id;  // a number or a short string; null when the request has none
   std::string command;
-  bool bytes = false;  // the body is the base64 text under "bytes", not "args"
+  bool bytes = false;   // the body is the base64 text under "bytes", not "args"
   nlohmann::json body;  // the "args" value ({} when absent), or the base64 text
 };
 
