@@ -4,8 +4,10 @@
 // a bare handler behind the channel's own page scripts (the relay's share),
 // the shell's channel with a constant handler (the dispatch's share) and the
 // command object without the bridge (the handler's share). The modes take
-// turns in every round; the medians are printed with the ratio. Asserts
-// nothing. Run inside scripts/with-desktop.sh.
+// turns in every round; the medians are printed with the ratio. Last in each
+// round, one shell page times bare messages and bridge calls in alternate
+// blocks, which a busy machine disturbs least. Asserts nothing. Run inside
+// scripts/with-desktop.sh.
 //   brisca-bridge-roundtrip [CALLS] [ROUNDS]
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +41,8 @@ int report_fd = -1;
 const char* shell_call = "window.__BRISCA_NATIVE__.info()";
 // The shell answers every command with INFO_REPLY instead of running it.
 bool constant_handler = false;
+// The shell's page also gets the bare handler and times both in turns.
+bool paired = false;
 
 constexpr const char* INFO_REPLY =
     R"({"shell":"gtk","bridgeVersion":1,"appVersion":"0.1.2","platform":"windows"})";
@@ -54,6 +58,32 @@ std::string loop_script(const char* call) {
          "; i++) await call();\n"
          "return (performance.now() - start) * 1000 / " +
          std::to_string(calls) + ";\n";
+}
+
+// Bare messages and bridge calls in alternate blocks in one page, so both
+// meet the same load; the result is the median of the blocks' ratios. A
+// block is long enough for the coarse clock of the page.
+std::string paired_script() {
+  const int blocks = 20;
+  return "const bare = () => window.webkit.messageHandlers.bare.postMessage({});\n"
+         "const bridge = () => window.__BRISCA_NATIVE__.info();\n"
+         "for (let i = 0; i < 100; i++) { await bare(); await bridge(); }\n"
+         "const block = async (call) => { const start = performance.now();\n"
+         "  for (let i = 0; i < " +
+         std::to_string(std::max(10, calls / blocks)) +
+         "; i++) await call();\n"
+         "  return performance.now() - start; };\n"
+         "const ratios = [];\n"
+         "for (let b = 0; b < " +
+         std::to_string(blocks) +
+         "; b++) {\n"
+         "  // Each goes first in every other pair.\n"
+         "  const first = b % 2 ? await block(bridge) : await block(bare);\n"
+         "  const second = b % 2 ? await block(bare) : await block(bridge);\n"
+         "  ratios.push(b % 2 ? first / second : second / first);\n"
+         "}\n"
+         "ratios.sort((a, b) => a - b);\n"
+         "return ratios[ratios.length >> 1];\n";
 }
 
 void report_and_quit(WebKitWebView* view, const std::string& script) {
@@ -222,10 +252,21 @@ void run_shell() {
       if (event != platform::PageLoadEvent::Finished) return;
       auto* app = GTK_APPLICATION(g_application_get_default());
       auto* window = GTK_WINDOW(gtk_application_get_windows(app)->data);
-      report_and_quit(WEBKIT_WEB_VIEW(gtk_window_get_child(window)), loop_script(shell_call));
+      report_and_quit(WEBKIT_WEB_VIEW(gtk_window_get_child(window)),
+                      paired ? paired_script() : loop_script(shell_call));
     };
     auto created = app.create_window(std::move(settings));
     if (!created) return platform::error(created.error());
+    if (paired) {
+      auto* gtk_app = GTK_APPLICATION(g_application_get_default());
+      auto* view = WEBKIT_WEB_VIEW(
+          gtk_window_get_child(GTK_WINDOW(gtk_application_get_windows(gtk_app)->data)));
+      auto* manager = webkit_web_view_get_user_content_manager(view);
+      webkit_user_content_manager_register_script_message_handler_with_reply(manager, "bare",
+                                                                             nullptr);
+      g_signal_connect(manager, "script-message-with-reply-received::bare", G_CALLBACK(bare_reply),
+                       nullptr);
+    }
     return {};
   });
   auto app = builder->build(granting_loopback());
@@ -288,6 +329,7 @@ int main(int argc, char** argv) {
        {}},
       {"bridge info() -> native_info   ", run_shell, "window.__BRISCA_NATIVE__.info()", false, {}},
   };
+  std::vector<double> paired_ratios;
   for (int i = 0; i < rounds; ++i) {
     std::printf("round %d:", i + 1);
     for (auto& mode : modes) {
@@ -296,7 +338,10 @@ int main(int argc, char** argv) {
       mode.times.push_back(measure(mode.run));
       std::printf(" %.1f", mode.times.back());
     }
-    std::printf(" us/call\n");
+    paired = true;
+    paired_ratios.push_back(measure(run_shell));
+    paired = false;
+    std::printf(" us/call; paired in one page: %.2f\n", paired_ratios.back());
   }
   std::printf("page-command round trip, median of %d rounds of %d calls:\n", rounds, calls);
   for (const auto& mode : modes) {
@@ -309,5 +354,7 @@ int main(int argc, char** argv) {
   std::printf(
       "  ratio bridge / bare            %8.2f (median of the rounds' ratios; goal: at most 1.20)\n",
       median(ratios));
+  std::printf("  ratio paired in one page       %8.2f (median of the rounds' medians)\n",
+              median(paired_ratios));
   return 0;
 }
