@@ -1,10 +1,10 @@
 // A page-command request as the page sends it: a JSON text
 // {"id": …, "cmd": "…", "args": … | "bytes": "<base64>"}. Any page can send
-// any text, so the request is checked whole before anything is built from it:
-// a size cap, a nesting limit enforced while parsing, an id that is a number
-// or a short string, and a command name that is a short string. One parse
-// reads the whole request; the base64 of a byte payload is decoded only after
-// the access check has admitted the call.
+// any text, so the request is checked as it is parsed, and nothing of a
+// refused one is kept: a size cap before parsing, a nesting limit, an id that
+// is a number or a short string, and a command name that is a short string.
+// One parse reads the whole request; the base64 of a byte payload is decoded
+// only after the access check has admitted the call.
 #pragma once
 
 #include <cstddef>
