@@ -42,8 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fail("accepted an id that is not a number or a short string", text);
   (void)json{{"id", request->id}}.dump();
 
-  auto body = platform::decode_command_body(*request);
-  if (request->bytes) {
+  const bool bytes = request->bytes;
+  auto body = platform::decode_command_body(std::move(*request));
+  if (bytes) {
     if (body && !std::holds_alternative<std::vector<std::uint8_t>>(*body))
       fail("bytes body is JSON", text);
     return 0;

@@ -1,14 +1,20 @@
 #include "bridge.h"
 
+#include <algorithm>
+#include <array>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/fatal.h"
 
 namespace brisca::bridge {
 
+namespace {
+
 // The page side runs before the page's own scripts, in every new document of
-// the main frame, and installs itself only on the product's origin.
-const std::string_view BRIDGE_SCRIPT =
+// the main frame, and installs itself only on the product's origin. It is
+// written in two parts, with BRIDGE_VERSION between them.
+constexpr std::string_view SCRIPT_HEAD =
     "// Brisca Directory page bridge: lets the product's pages see that they run\r\n"
     "// inside the desktop shell and call its commands.\r\n"
     ";\r\n"
@@ -38,10 +44,12 @@ const std::string_view BRIDGE_SCRIPT =
     "\r\n"
     "  function notify(input) {\r\n"
     "    try {\r\n"
-    "      if (!input || typeof input.title !== \"string\") {\r\n"
+    "      // Read once: a getter could answer the check and the request differently.\r\n"
+    "      var title = input ? input.title : undefined;\r\n"
+    "      if (typeof title !== \"string\") {\r\n"
     "        return PromiseType.reject(new TypeErrorType(\"notify needs a title string\"));\r\n"
     "      }\r\n"
-    "      var request = { title: input.title };\r\n"
+    "      var request = { title: title };\r\n"
     "      var body = input.body;\r\n"
     "      if (typeof body === \"string\") request.body = body;\r\n"
     "      return invoke(\"native_notify\", { request: request });\r\n"
@@ -60,7 +68,9 @@ const std::string_view BRIDGE_SCRIPT =
     "\r\n"
     "  var bridge = Object.freeze({\r\n"
     "    shell: SHELL_KIND,\r\n"
-    "    bridgeVersion: 1,\r\n"
+    "    bridgeVersion: ";
+constexpr std::string_view SCRIPT_TAIL =
+    ",\r\n"
     "    platform: PLATFORM,\r\n"
     "    notify: notify,\r\n"
     "    info: info\r\n"
@@ -83,6 +93,25 @@ const std::string_view BRIDGE_SCRIPT =
     "  doc.addEventListener(\"DOMContentLoaded\", markDocument, { once: true });\r\n"
     "})(typeof window === \"undefined\" ? undefined : window,\r\n"
     "   typeof document === \"undefined\" ? undefined : document);\r\n";
+
+constexpr std::size_t digit_count(int value) {
+  return value < 10 ? 1 : 1 + digit_count(value / 10);
+}
+static_assert(BRIDGE_VERSION >= 0);
+
+constexpr auto SCRIPT_TEXT = [] {
+  constexpr std::size_t digits = digit_count(BRIDGE_VERSION);
+  std::array<char, SCRIPT_HEAD.size() + digits + SCRIPT_TAIL.size()> text{};
+  auto* version = std::copy(SCRIPT_HEAD.begin(), SCRIPT_HEAD.end(), text.begin());
+  int rest = BRIDGE_VERSION;
+  for (std::size_t i = digits; i > 0; rest /= 10) version[--i] = static_cast<char>('0' + rest % 10);
+  std::copy(SCRIPT_TAIL.begin(), SCRIPT_TAIL.end(), version + digits);
+  return text;
+}();
+
+}  // namespace
+
+const std::string_view BRIDGE_SCRIPT(SCRIPT_TEXT.data(), SCRIPT_TEXT.size());
 
 std::string json_string(std::string_view text) {
   try {

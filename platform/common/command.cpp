@@ -6,6 +6,18 @@
 
 namespace platform {
 
+void OnceResolver::resolve(std::string json_text) {
+  if (!answered_.exchange(true)) deliver(true, std::move(json_text));
+}
+
+void OnceResolver::reject(nlohmann::json error) {
+  // A text that is not UTF-8 still reaches the page, marked where it breaks.
+  if (!answered_.exchange(true))
+    deliver(false, error.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+void OnceResolver::reject_if_unanswered() { reject(nlohmann::json(UNANSWERED_COMMAND)); }
+
 void dispatch_page_command(const context::AccessTable& access, const CommandHandler& handler,
                            WebView& webview, const CallOrigin& origin, std::string command,
                            InvokeBody body, std::shared_ptr<InvokeResolver> resolver) {

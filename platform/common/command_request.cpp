@@ -11,92 +11,85 @@ using nlohmann::json;
 
 enum class Member { Other, Id, Cmd, Args, Bytes };
 
-// Reads the request's top-level members while the parser walks the text, and
-// stops it at the first thing out of bounds. It keeps only the id and the
-// command name; nothing of the arguments is stored.
-class RequestScanner final : public nlohmann::json_sax<json> {
+// Watches the parse of a request: refuses what is out of bounds and has the
+// parser keep only the four members that matter. Once the request is refused
+// nothing more is built, though the parser reads on to the end of the
+// (size-capped) text; the id stays known when it was read before the fault.
+class RequestShape {
  public:
-  bool null() override { return literal(); }
-  bool boolean(bool) override { return literal(); }
-  bool number_integer(number_integer_t value) override { return number(json(value)); }
-  bool number_unsigned(number_unsigned_t value) override { return number(json(value)); }
-  bool number_float(number_float_t value, const string_t&) override { return number(json(value)); }
-  bool binary(binary_t&) override { return false; }
-
-  bool string(string_t& value) override {
-    if (depth_ != 1) return depth_ > 1;
-    switch (member_) {
-      case Member::Id:
-        if (value.size() > MAX_REQUEST_ID_BYTES) return false;
-        id_ = value;
-        return true;
-      case Member::Cmd:
-        if (value.size() > MAX_COMMAND_NAME_BYTES) return false;
-        command_ = value;
-        return true;
+  bool keep(int depth, json::parse_event_t event, json& parsed) {
+    if (refused_) return false;
+    switch (event) {
+      case json::parse_event_t::object_start:
+      case json::parse_event_t::array_start:
+        return check(open(static_cast<std::size_t>(depth), event));
+      case json::parse_event_t::key:
+        if (depth != 1) return true;
+        // Other members are dropped, not refused.
+        return check(member(parsed.get_ref<const std::string&>())) && member_ != Member::Other;
+      case json::parse_event_t::value:
+        return check(depth > 1 || (depth == 1 && value(parsed)));
       default:
         return true;
     }
   }
 
-  bool start_object(std::size_t) override { return open(false); }
-  bool start_array(std::size_t) override { return open(true); }
-  bool end_object() override { return close(); }
-  bool end_array() override { return close(); }
+  bool refused() const { return refused_; }
+  const json& id() const { return id_; }
+  bool has(Member member) const { return seen_[static_cast<std::size_t>(member)]; }
 
-  bool key(string_t& name) override {
-    if (depth_ != 1) return true;
+ private:
+  bool check(bool fine) {
+    refused_ = refused_ || !fine;
+    return !refused_;
+  }
+
+  // A container starting at `depth` is at nesting level depth + 1.
+  bool open(std::size_t depth, json::parse_event_t event) {
+    if (depth == 0) return event == json::parse_event_t::object_start;
+    if (depth == 1 && member_ != Member::Args && member_ != Member::Other) return false;
+    return depth + 1 <= MAX_COMMAND_REQUEST_DEPTH;
+  }
+
+  // false for a repeated member, which would leave two readings of one request.
+  bool member(const std::string& name) {
     member_ = name == "id"      ? Member::Id
               : name == "cmd"   ? Member::Cmd
               : name == "args"  ? Member::Args
               : name == "bytes" ? Member::Bytes
                                 : Member::Other;
     if (member_ == Member::Other) return true;
-    // A repeated member would leave two readings of one request.
     auto& seen = seen_[static_cast<std::size_t>(member_)];
     if (seen) return false;
     seen = true;
     return true;
   }
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-    return false;
+  // A plain value directly in the request.
+  bool value(const json& parsed) {
+    switch (member_) {
+      case Member::Id:
+        if (parsed.is_number() ||
+            (parsed.is_string() &&
+             parsed.get_ref<const std::string&>().size() <= MAX_REQUEST_ID_BYTES)) {
+          id_ = parsed;
+          return true;
+        }
+        return false;
+      case Member::Cmd:
+        return parsed.is_string() &&
+               parsed.get_ref<const std::string&>().size() <= MAX_COMMAND_NAME_BYTES;
+      case Member::Bytes:
+        return parsed.is_string();
+      default:
+        return true;
+    }
   }
 
-  const json& id() const { return id_; }
-  const std::optional<std::string>& command() const { return command_; }
-  bool has_args() const { return seen_[static_cast<std::size_t>(Member::Args)]; }
-  bool has_bytes() const { return seen_[static_cast<std::size_t>(Member::Bytes)]; }
-
- private:
-  // null, true or false directly in the request: only the arguments may be one.
-  bool literal() {
-    if (depth_ != 1) return depth_ > 1;
-    return member_ == Member::Args || member_ == Member::Other;
-  }
-
-  bool number(json value) {
-    if (depth_ != 1) return depth_ > 1;
-    if (member_ == Member::Id) id_ = std::move(value);
-    return member_ != Member::Cmd && member_ != Member::Bytes;
-  }
-
-  bool open(bool array) {
-    if (depth_ == 0 && array) return false;
-    if (depth_ == 1 && member_ != Member::Args && member_ != Member::Other) return false;
-    return ++depth_ <= MAX_COMMAND_REQUEST_DEPTH;
-  }
-
-  bool close() {
-    --depth_;
-    return true;
-  }
-
-  std::size_t depth_ = 0;
+  bool refused_ = false;
   Member member_ = Member::Other;
   std::array<bool, 5> seen_{};
   json id_;
-  std::optional<std::string> command_;
 };
 
 // Standard base64 with padding, as btoa writes it; anything else is refused.
@@ -135,27 +128,27 @@ std::expected<CommandRequest, RequestRefusal> decode_command_request(std::string
   const std::string malformed(MALFORMED_COMMAND_REQUEST);
   if (text.size() > MAX_COMMAND_REQUEST_BYTES)
     return std::unexpected(RequestRefusal{json(), malformed});
-  RequestScanner scanner;
-  const bool parsed = json::sax_parse(text, &scanner);
-  if (!parsed || !scanner.command() || (scanner.has_args() && scanner.has_bytes())) {
-    return std::unexpected(RequestRefusal{scanner.id(), malformed});
+  RequestShape shape;
+  json whole = json::parse(
+      text,
+      [&shape](int depth, json::parse_event_t event, json& parsed) {
+        return shape.keep(depth, event, parsed);
+      },
+      false);
+  if (shape.refused() || !whole.is_object() || !shape.has(Member::Cmd) ||
+      (shape.has(Member::Args) && shape.has(Member::Bytes))) {
+    return std::unexpected(RequestRefusal{shape.id(), malformed});
   }
-  return CommandRequest{scanner.id(), *scanner.command(), scanner.has_bytes(), text};
+  CommandRequest request{shape.id(), std::move(whole["cmd"].get_ref<std::string&>()),
+                         shape.has(Member::Bytes), json::object()};
+  if (auto body = whole.find(request.bytes ? "bytes" : "args"); body != whole.end())
+    request.body = std::move(*body);
+  return request;
 }
 
-Result<InvokeBody> decode_command_body(const CommandRequest& request) {
-  const std::string wanted = request.bytes ? "bytes" : "args";
-  // Keeps only the one top-level member; the depth was bounded by the decode.
-  auto only_body = [&wanted](int depth, json::parse_event_t event, json& parsed) {
-    return !(depth == 1 && event == json::parse_event_t::key && parsed != wanted);
-  };
-  json whole = json::parse(request.text, only_body, false);
-  if (!whole.is_object()) return error(std::string(MALFORMED_COMMAND_REQUEST));
-  auto body = whole.find(wanted);
-  if (!request.bytes) return InvokeBody(body == whole.end() ? json::object() : std::move(*body));
-  if (body == whole.end() || !body->is_string())
-    return error(std::string(MALFORMED_COMMAND_REQUEST));
-  auto bytes = decode_base64(body->get_ref<const std::string&>());
+Result<InvokeBody> decode_command_body(CommandRequest&& request) {
+  if (!request.bytes) return InvokeBody(std::move(request.body));
+  auto bytes = decode_base64(request.body.get_ref<const std::string&>());
   if (!bytes) return error(std::string(MALFORMED_COMMAND_REQUEST));
   return InvokeBody(std::move(*bytes));
 }

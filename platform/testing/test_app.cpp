@@ -12,19 +12,17 @@ namespace {
 
 // The answer reaches the page only while its window is open, as in a real
 // web view; a later one is dropped and the call counts as cancelled.
-class RecordingResolver final : public InvokeResolver {
+class RecordingResolver final : public OnceResolver {
  public:
   RecordingResolver(TestApp& app, std::shared_ptr<TestWindow> caller,
                     std::shared_ptr<InvokeOutcome> outcome)
       : app_(app), caller_(std::move(caller)), outcome_(std::move(outcome)) {}
-  void resolve(std::string json_text) override { answer(true, std::move(json_text)); }
-  void reject(nlohmann::json error) override { answer(false, error.dump()); }
+  ~RecordingResolver() override { reject_if_unanswered(); }
+  RecordingResolver(const RecordingResolver&) = delete;
+  RecordingResolver& operator=(const RecordingResolver&) = delete;
 
  private:
-  void answer(bool resolved, std::string value) {
-    // A second answer would be a fault of the handler.
-    if (answered_) fatal("a page command was answered twice");
-    answered_ = true;
+  void deliver(bool resolved, std::string value) override {
     app_.on_event_loop([caller = caller_, outcome = outcome_, resolved, value = std::move(value)] {
       if (caller->closed) {
         outcome->cancelled = true;
@@ -38,7 +36,6 @@ class RecordingResolver final : public InvokeResolver {
   TestApp& app_;
   std::shared_ptr<TestWindow> caller_;
   std::shared_ptr<InvokeOutcome> outcome_;
-  bool answered_ = false;
 };
 
 url::Url parse_or_die(std::string_view text) {

@@ -199,6 +199,9 @@ void page_commands_pass_the_access_check(App& app, World& w) {
       {"main", "native_notify", {{"title", "t"}}},
       {"main", "native_unknown", nlohmann::json::object()},
       {"other", "native_info", nlohmann::json::object()},
+      {"main", "native_info", {{"answer", "never"}}},
+      {"main", "native_info", {{"answer", "later"}}},
+      {"main", "native_info", {{"answer", "twice"}}},
   });
   w.when([finished] { return *finished == 2; }, [&w, calls] { invoke_in_turn(w, calls, 0); });
 }
@@ -392,7 +395,15 @@ std::vector<Case> all_cases() {
         R"(command native_notify from main {"title":"t"})",
         R"(main native_notify: rejected {"reason":"declined"})",
         R"(main native_unknown: rejected "Command native_unknown not allowed by ACL")",
-        R"(other native_info: rejected "Command native_info not allowed by ACL")"}},
+        R"(other native_info: rejected "Command native_info not allowed by ACL")",
+        // Released unanswered, at once or from a task: rejected. Answered
+        // twice: the first answer stands.
+        R"(command native_info from main {"answer":"never"})",
+        R"(main native_info: rejected "the command was not answered")",
+        R"(command native_info from main {"answer":"later"})",
+        R"(main native_info: rejected "the command was not answered")",
+        R"(command native_info from main {"answer":"twice"})",
+        R"(main native_info: resolved {"got":{"answer":"twice"}})"}},
       {"ClockIsMonotonic",
        {},
        clock_is_monotonic,

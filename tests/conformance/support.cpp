@@ -87,7 +87,14 @@ platform::CommandHandler command_recorder(World& world) {
     world.record("command " + invoke.command + " from " + invoke.webview.label() + " " +
                  (args ? args->dump() : "bytes"));
     if (invoke.command == "native_info") {
+      const std::string answer = args && args->is_object() ? args->value("answer", "") : "";
+      if (answer == "never") return true;
+      if (answer == "later") {
+        invoke.webview.app().spawn([resolver = invoke.resolver]() mutable { resolver.reset(); });
+        return true;
+      }
       invoke.resolver->resolve(nlohmann::json{{"got", args ? *args : nlohmann::json()}}.dump());
+      if (answer == "twice") invoke.resolver->resolve(R"({"second":true})");
       return true;
     }
     if (invoke.command == "native_notify") {

@@ -65,6 +65,9 @@ platform::SecondInstanceCallback second_launch_recorder(World& world);
 // The command handler every driver gives the app: records each call that
 // reaches it ("command <name> from <web view> <args>"), answers native_info
 // with {"got": args}, fails native_notify with {"reason": "declined"}.
+// native_info with {"answer": …}: "never" returns without answering,
+// "later" releases the call unanswered in a task, "twice" answers again
+// with {"second": true}.
 platform::CommandHandler command_recorder(World& world);
 
 // "resolved <JSON>" / "rejected <JSON>" with the JSON in one spelling.

@@ -54,13 +54,14 @@ TEST(CommandChannel, HostileRequestsAreRefusedAndTheWindowKeepsWorking) {
   auto replies = desktop::lines_with(result.lines, "reply ");
   ASSERT_EQ(replies.size(), 1u) << testing::PrintToString(result.lines);
   auto reply = json::parse(replies[0].substr(6));
-  // The over-long and the unparsable request are dropped in the page; the
-  // others are answered, by their id where it could be read.
+  // The over-long request is dropped in the page; the others are answered,
+  // by their id where it could be read before the fault.
   EXPECT_EQ(reply["replies"], json::parse(R"([
       {"id":null,"ok":false,"error":"malformed command request"},
       {"id":101,"ok":false,"error":"malformed command request"},
       {"id":102,"ok":false,"error":"malformed command request"},
       {"id":103,"ok":false,"error":"malformed command request"},
+      {"id":104,"ok":false,"error":"malformed command request"},
       {"id":null,"ok":false,"error":"malformed command request"}])"));
   EXPECT_EQ(reply["own"], json::parse(R"({"value":{"got":{"after":"requests"}}})"));
   EXPECT_EQ(reply["big"], json::parse(R"({"error":"malformed command request"})"));

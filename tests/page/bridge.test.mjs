@@ -280,9 +280,11 @@ test("notify forwards the title and a string body only", async (t) => {
     "({ title: 'T', body: { text: 'x' } })",
     "({ title: 'T', body: 'B', icon: 'x', silent: true })",
     "Object.assign(Object.create({ body: 'inherited' }), { title: 'T' })",
+    // A title that changes between reads: the one read is the one sent.
+    "(() => { let reads = 0; return { get title() { return ++reads === 1 ? 'T' : 5; } }; })()",
   ]);
   for (const outcome of outcomes) assert.deepEqual(outcome, { resolved: { reply: "native_notify" } });
-  assert.deepEqual(calls.map((c) => c.name), Array(7).fill("native_notify"));
+  assert.deepEqual(calls.map((c) => c.name), Array(8).fill("native_notify"));
   assert.deepEqual(calls.map((c) => c.args), [
     { request: { title: "T", body: "B" } },
     { request: { title: "" } },
@@ -291,6 +293,7 @@ test("notify forwards the title and a string body only", async (t) => {
     { request: { title: "T" } },
     { request: { title: "T", body: "B" } },
     { request: { title: "T", body: "inherited" } },
+    { request: { title: "T" } },
   ]);
 });
 
@@ -331,15 +334,29 @@ test("without the shell's command object the bridge is not ready, and looks agai
 });
 
 test("page scripts that replace Promise or Error later do not change the bridge's answers", async (t) => {
-  const page = await open(t, `<!doctype html><script>window.Promise = function () { throw new Error("replaced"); };
-window.TypeError = function () {};</script>`);
-  const seen = await page.evaluate(async () => {
-    try {
-      await window.__BRISCA_NATIVE__.notify(5);
-      return "resolved";
-    } catch (error) {
-      return error.message;
-    }
-  });
-  assert.equal(seen, "notify needs a title string");
+  const replacing = `<!doctype html><script>window.Promise = function () { throw new Error("replaced"); };
+window.Error = function () {}; window.TypeError = function () {};</script>`;
+  const notReady = { type: "Error", message: "Brisca app bridge is not ready" };
+  const noTitle = { type: "TypeError", message: "notify needs a title string" };
+  for (const [name, initScripts, expected] of [
+    ["with the command object", [commandObject, "bridge"], [noTitle]],
+    ["without the command object", ["bridge"], [noTitle, notReady, notReady]],
+  ]) {
+    await t.test(name, async (t) => {
+      const page = await open(t, replacing, { initScripts });
+      const seen = await page.evaluate(async (calls) => {
+        const bridge = window.__BRISCA_NATIVE__;
+        const outcomes = [];
+        for (const call of calls) {
+          try {
+            outcomes.push({ value: await (0, eval)(call)(bridge) });
+          } catch (error) {
+            outcomes.push({ type: Object.getPrototypeOf(error).constructor.name, message: error.message });
+          }
+        }
+        return outcomes;
+      }, ["(b) => b.notify(5)", "(b) => b.info()", "(b) => b.notify({ title: 'T' })"].slice(0, expected.length));
+      assert.deepEqual(seen, expected);
+    });
+  }
 });

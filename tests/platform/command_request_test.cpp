@@ -114,7 +114,7 @@ TEST(CommandRequest, DecodesTheHeaderAndReadsTheBodyOnRequest) {
     ASSERT_TRUE(decoded.has_value()) << decoded.error().message;
     EXPECT_EQ(decoded->id, c.id);
     EXPECT_EQ(decoded->command, c.command);
-    auto body = decode_command_body(*decoded);
+    auto body = decode_command_body(std::move(*decoded));
     ASSERT_TRUE(body.has_value()) << body.error();
     EXPECT_EQ(*body, c.body);
   }
@@ -126,7 +126,7 @@ TEST(CommandRequest, RefusesBytesThatAreNotBase64WhenTheBodyIsRead) {
     const std::string text = std::string(R"({"cmd":"b","bytes":")") + bytes + "\"}";
     auto decoded = decode_command_request(text);
     ASSERT_TRUE(decoded.has_value());
-    EXPECT_EQ(decode_command_body(*decoded), error("malformed command request"));
+    EXPECT_EQ(decode_command_body(std::move(*decoded)), error("malformed command request"));
   }
 }
 

@@ -19,98 +19,79 @@ namespace platform::gtk {
 namespace {
 
 using nlohmann::json;
-// Replies keep the member order the command wrote.
-using nlohmann::ordered_json;
 
-std::string dump(const ordered_json& value) {
-  return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
-}
-
-// Answers one page call. The reply value is made in the JavaScript context
-// of the message itself; a context of its own is not safe there. WebKit
-// objects are touched on the event-loop thread only, and only while the
-// calling web view exists: once it has gone the call is cancelled. Their
-// references are released there too.
-class ScriptReply final : public InvokeResolver {
+// Answers one page call with a reply envelope, a JSON text that the page
+// object parses. The handler's reply text goes into it as it is, checked
+// but not rewritten. The value is made in the JavaScript context of the
+// message itself; a context of its own is not safe there. WebKit objects are
+// touched on the event-loop thread only, and only while the calling web view
+// exists: once it has gone the call is cancelled. Their references are
+// released there too.
+class ScriptReply final : public OnceResolver {
  public:
-  ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context, json id,
+  ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context, const json& id,
               std::weak_ptr<WebViewWindow> caller)
       : reply_(retain(reply)),
         context_(retain(context)),
-        id_(std::move(id)),
+        id_(id.dump()),
         caller_(std::move(caller)) {}
+  ScriptReply(const ScriptReply&) = delete;
+  ScriptReply& operator=(const ScriptReply&) = delete;
 
   ~ScriptReply() override {
-    if (!answered_.exchange(true)) {
-      send(false, json("the command was not answered"));
-    }
+    reject_if_unanswered();
     run_on_main([reply = std::move(reply_), context = std::move(context_)] {});
   }
 
-  void resolve(std::string json_text) override {
-    if (answered_.exchange(true)) return;
-    auto value = ordered_json::parse(json_text, nullptr, false);
-    if (value.is_discarded()) {
-      send(false, json("the command answered with malformed JSON"));
-    } else {
-      send(true, std::move(value));
-    }
-  }
-
-  void reject(json error) override {
-    if (answered_.exchange(true)) return;
-    send(false, error);  // converted to the ordered form, so copied either way
-  }
-
  private:
-  void send(bool ok, ordered_json value) {
-    ordered_json envelope{{"id", id_}, {"ok", ok}, {ok ? "value" : "error", std::move(value)}};
+  void deliver(bool resolved, std::string json_text) override {
+    if (resolved && !json::accept(json_text)) {
+      resolved = false;
+      json_text = R"("the command answered with malformed JSON")";
+    }
+    std::string envelope = R"({"id":)" + id_ +
+                           (resolved ? R"(,"ok":true,"value":)" : R"(,"ok":false,"error":)") +
+                           json_text + "}";
     // Copies of the references: an answer from a worker may still be on its
     // way to the loop when the destructor hands ours back.
-    run_on_main([reply = reply_, context = context_, caller = caller_, text = dump(envelope)] {
-      auto window = caller.lock();
-      if (!window || !window->view()) return;
-      auto value = adopt(jsc_value_new_string(context.get(), text.c_str()));
-      webkit_script_message_reply_return_value(reply.get(), value.get());
-    });
+    run_on_main(
+        [reply = reply_, context = context_, caller = caller_, envelope = std::move(envelope)] {
+          auto window = caller.lock();
+          if (!window || !window->view()) return;
+          auto value = adopt(jsc_value_new_string(context.get(), envelope.c_str()));
+          webkit_script_message_reply_return_value(reply.get(), value.get());
+        });
   }
 
   // Shared with the answers on their way to the event loop.
   std::shared_ptr<WebKitScriptMessageReply> reply_;
   std::shared_ptr<JSCContext> context_;
-  json id_;
+  std::string id_;  // as JSON
   std::weak_ptr<WebViewWindow> caller_;
-  std::atomic<bool> answered_{false};
 };
-
-std::optional<std::string> string_property(JSCValue* object, const char* name) {
-  auto value = adopt(jsc_value_object_get_property(object, name));
-  if (!value || !jsc_value_is_string(value.get())) return std::nullopt;
-  GMemoryPtr<char> text(jsc_value_to_string(value.get()));
-  return std::string(text.get());
-}
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer data) {
   auto& window = shared_data<WebViewWindow>(data);
-  const std::string request_text =
-      jsc_value_is_object(message) ? string_property(message, "request").value_or("") : "";
-  auto href = jsc_value_is_object(message) ? string_property(message, "href") : std::nullopt;
-  // The decoded request reads request_text again for the body.
-  auto request = decode_command_request(request_text);
-  auto page = href ? url::Url::parse(*href) : std::unexpected(url::ParseError{"no address"});
+  GMemoryPtr<char> text(jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr);
+  const std::string_view whole = text ? text.get() : "";
+  // The relay's address of the document, a line feed, the page's request.
+  const auto split = whole.find('\n');
+  auto request = decode_command_request(split == std::string_view::npos ? std::string_view()
+                                                                        : whole.substr(split + 1));
+  auto page = split == std::string_view::npos ? std::unexpected(url::ParseError{"no address"})
+                                              : url::Url::parse(whole.substr(0, split));
+  auto resolver = std::make_shared<ScriptReply>(reply, jsc_value_get_context(message),
+                                                request ? request->id : request.error().id,
+                                                window.weak_from_this());
   if (!request || !page) {
-    auto id = request ? request->id : request.error().id;
-    ScriptReply(reply, jsc_value_get_context(message), std::move(id), window.weak_from_this())
-        .reject(json(MALFORMED_COMMAND_REQUEST));
+    resolver->reject(json(MALFORMED_COMMAND_REQUEST));
     return TRUE;
   }
-  auto resolver = std::make_shared<ScriptReply>(reply, jsc_value_get_context(message), request->id,
-                                                window.weak_from_this());
   CallOrigin origin{window.label(), window.label(), std::move(*page)};
   window.host().dispatch_page_command(
-      window, origin, request->command, [&request] { return decode_command_body(*request); },
-      resolver);
+      window, origin, std::move(request->command),
+      [&request] { return decode_command_body(std::move(*request)); }, std::move(resolver));
   return TRUE;
 }
 

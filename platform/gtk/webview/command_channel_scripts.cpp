@@ -2,41 +2,54 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/command.h"
 #include "platform/command_request.h"
 
 namespace platform::gtk {
 
-// Requests and replies travel as JSON texts in CustomEvents on the top-level
-// document. Only scripts that can reach this document can dispatch there: its
-// own and those of same-origin frames, which could call the command object
-// directly anyway. Cross-origin frames cannot, and no frame other than the
-// top one gets either script. A request over the size cap is dropped before
-// it is parsed or copied out of the page; the native side checks again.
+namespace {
+
+// A name as a JavaScript string literal.
+std::string literal(std::string_view text) { return nlohmann::json(text).dump(); }
+
+}  // namespace
+
+// A request over the size cap is dropped before it is copied out of the page;
+// the native side checks again, in bytes. The request is parsed here only
+// when its post fails, to name it in the refusal.
 std::string relay_script() {
-  const std::string cap = std::to_string(MAX_COMMAND_REQUEST_BYTES);
   return R"JS((() => {
-  const handler = window.webkit.messageHandlers.brisca_ipc;
+  const handler = window.webkit.messageHandlers[)JS" +
+         literal(COMMAND_HANDLER) + R"JS(];
   const doc = document;
-  const reply = (detail) => doc.dispatchEvent(new CustomEvent('brisca-ipc:reply', { detail }));
-  doc.addEventListener('brisca-ipc:request', (event) => {
-    if (event.target !== doc || typeof event.detail !== 'string' ||
-        event.detail.length > )JS" +
-         cap + R"JS() return;
+  const reply = (detail) => doc.dispatchEvent(new CustomEvent()JS" +
+         literal(REPLY_EVENT) +
+         R"JS(, { detail }));
+  const refuse = (text, error) => {
     let id;
-    try { id = JSON.parse(event.detail).id; } catch (_) { return; }
-    handler.postMessage({ request: event.detail, href: location.href }).then(
-      reply,
-      (error) => reply(JSON.stringify({ id, ok: false, error: String(error && error.message || error) })));
+    try { id = JSON.parse(text).id; } catch (_) { return; }
+    reply(JSON.stringify({ id, ok: false, error: String(error && error.message || error) }));
+  };
+  doc.addEventListener()JS" +
+         literal(REQUEST_EVENT) + R"JS(, (event) => {
+    const text = event.detail;
+    if (event.target !== doc || typeof text !== 'string' || text.length > )JS" +
+         std::to_string(MAX_COMMAND_REQUEST_BYTES) + R"JS() return;
+    handler.postMessage(location.href + '\n' + text).then(reply, (error) => refuse(text, error));
   }, true);
 })();)JS";
 }
 
+// UTF-8 takes at most three bytes for a UTF-16 unit, so only a text longer
+// than a third of the cap is encoded to count its bytes.
 std::string page_object_script() {
-  const std::string name(PAGE_COMMAND_OBJECT);
+  const std::string name = literal(PAGE_COMMAND_OBJECT);
+  const std::string cap = std::to_string(MAX_COMMAND_REQUEST_BYTES);
   return R"JS((() => {
-  if (Object.prototype.hasOwnProperty.call(window, ')JS" +
-         name + R"JS(')) return;
+  if (Object.prototype.hasOwnProperty.call(window, )JS" +
+         name + R"JS()) return;
   const doc = document;
   const dispatch = EventTarget.prototype.dispatchEvent;
   const stringify = JSON.stringify;
@@ -52,11 +65,12 @@ std::string page_object_script() {
     }
     return btoa(text);
   };
-  doc.addEventListener('brisca-ipc:reply', (event) => {
+  doc.addEventListener()JS" +
+         literal(REPLY_EVENT) + R"JS(, (event) => {
     if (typeof event.detail !== 'string') return;
     let reply;
     try { reply = parse(event.detail); } catch (_) { return; }
-    const call = pending.get(reply.id);
+    const call = reply && pending.get(reply.id);
     if (!call) return;
     pending.delete(reply.id);
     if (reply.ok) call.resolve(reply.value); else call.reject(reply.error);
@@ -73,17 +87,19 @@ std::string page_object_script() {
     }
     let text;
     try { text = stringify(request); } catch (error) { reject(error); return; }
-    if (encode.call(encoder, text).length > )JS" +
-         std::to_string(MAX_COMMAND_REQUEST_BYTES) + R"JS() {
-      reject(')JS" +
-         std::string(MALFORMED_COMMAND_REQUEST) + R"JS(');
+    if (text.length * 3 > )JS" +
+         cap + R"JS( && encode.call(encoder, text).length > )JS" + cap + R"JS() {
+      reject()JS" +
+         literal(MALFORMED_COMMAND_REQUEST) +
+         R"JS();
       return;
     }
     pending.set(id, { resolve, reject });
-    dispatch.call(doc, new CustomEvent('brisca-ipc:request', { detail: text }));
+    dispatch.call(doc, new CustomEvent()JS" +
+         literal(REQUEST_EVENT) + R"JS(, { detail: text }));
   });
-  Object.defineProperty(window, ')JS" +
-         name + R"JS(', {
+  Object.defineProperty(window, )JS" +
+         name + R"JS(, {
     value: Object.freeze({ invoke }), enumerable: false, writable: false, configurable: false,
   });
 })();)JS";

@@ -1,4 +1,4 @@
-// The page side of the command channel.
+// The page side of the command channel (the protocol: command_channel.h).
 #pragma once
 
 #include <string>
@@ -9,6 +9,9 @@ namespace platform::gtk {
 // scripts cannot reach a handler registered in a named world.
 inline constexpr const char* COMMAND_WORLD = "brisca-ipc";
 inline constexpr const char* COMMAND_HANDLER = "brisca_ipc";
+// The events on the top-level document between the command object and the relay.
+inline constexpr const char* REQUEST_EVENT = "brisca-ipc:request";
+inline constexpr const char* REPLY_EVENT = "brisca-ipc:reply";
 
 // Runs in the named world of the top-level document: relays requests that
 // the document's own scripts dispatch on it, with the document's real address.

@@ -2,6 +2,7 @@
 // the access check before it reaches the application's command handler.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,10 +26,12 @@ class WebView;
 // Present in the top-level document only.
 inline constexpr std::string_view PAGE_COMMAND_OBJECT = "__BRISCA_IPC__";
 
-// Answered exactly once, at once or later. An answer reaches the page on the
+// Answered once, at once or later. An answer reaches the page on the
 // event-loop thread: before the call returns when made there, else on a later
 // turn of the loop. Once the calling web view has gone away (its window
 // closed) the call is cancelled: answers are dropped and touch nothing.
+// Only the first answer counts; later ones are ignored. A call whose last
+// resolver is released unanswered is rejected with UNANSWERED_COMMAND.
 class InvokeResolver {
  public:
   virtual ~InvokeResolver() = default;
@@ -36,6 +39,27 @@ class InvokeResolver {
   virtual void resolve(std::string json_text) = 0;
   // Any thread; the page's promise rejects with this value.
   virtual void reject(nlohmann::json error) = 0;
+};
+
+inline constexpr std::string_view UNANSWERED_COMMAND = "the command was not answered";
+
+// What both backends hand to the handler: keeps the rules above and leaves
+// the delivery to the backend.
+class OnceResolver : public InvokeResolver {
+ public:
+  void resolve(std::string json_text) final;
+  void reject(nlohmann::json error) final;
+
+ protected:
+  // The backend's destructor calls this first, while what deliver uses is
+  // still there.
+  void reject_if_unanswered();
+  // At most once, from the thread of the answer. `json_text` is the
+  // handler's reply text, or the error value written as JSON.
+  virtual void deliver(bool resolved, std::string json_text) = 0;
+
+ private:
+  std::atomic<bool> answered_{false};
 };
 
 struct Invoke {

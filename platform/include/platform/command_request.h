@@ -1,9 +1,10 @@
 // A page-command request as the page sends it: a JSON text
 // {"id": …, "cmd": "…", "args": … | "bytes": "<base64>"}. Any page can send
-// any text, so the request is checked whole before anything is built from it:
-// a size cap, a nesting limit enforced while parsing, an id that is a number
-// or a short string, and a command name that is a short string. The body is
-// read only after the access check has admitted the call.
+// any text, so the request is checked as it is parsed, and nothing of a
+// refused one is kept: a size cap before parsing, a nesting limit, an id that
+// is a number or a short string, and a command name that is a short string.
+// One parse reads the whole request; the base64 of a byte payload is decoded
+// only after the access check has admitted the call.
 #pragma once
 
 #include <cstddef>
@@ -35,23 +36,22 @@ inline constexpr std::string_view MALFORMED_COMMAND_REQUEST = "malformed command
 struct CommandRequest {
   nlohmann::json id;  // a number or a short string; null when the request has none
   std::string command;
-  bool bytes = false;     // the body is the base64 text under "bytes", not "args"
-  std::string_view text;  // the whole request, read again for the body
+  bool bytes = false;   // the body is the base64 text under "bytes", not "args"
+  nlohmann::json body;  // the "args" value ({} when absent), or the base64 text
 };
 
-// Checks the whole text without building a document of it. The error is
-// MALFORMED_COMMAND_REQUEST; when the id was readable it comes with it, so the
-// refusal can still name the call.
+// Checks the text while it parses it, and keeps of it only the four members
+// above; nothing else is built. The error is MALFORMED_COMMAND_REQUEST; when
+// the id was readable it comes with it, so the refusal can still name the call.
 struct RequestRefusal {
   nlohmann::json id;
   std::string message;
 };
-std::expected<CommandRequest, RequestRefusal> decode_command_request(std::string_view text);
-// The decoded request keeps a view of the text: never decode a temporary.
-std::expected<CommandRequest, RequestRefusal> decode_command_request(std::string&& text) = delete;
+[[nodiscard]] std::expected<CommandRequest, RequestRefusal> decode_command_request(
+    std::string_view text);
 
-// The body of a request that decode_command_request accepted: the "args"
-// value ({} when absent) or the decoded bytes. The text must still be alive.
-Result<InvokeBody> decode_command_body(const CommandRequest& request);
+// The body of a request that decode_command_request accepted, moved out of
+// it: the arguments, or the decoded bytes.
+[[nodiscard]] Result<InvokeBody> decode_command_body(CommandRequest&& request);
 
 }  // namespace platform
