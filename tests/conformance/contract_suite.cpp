@@ -214,8 +214,7 @@ void menu_building_and_roles(App& app, World& w) {
   auto go_menu = app.submenu("Go", true, {*go, *off, *plain, *more});
   if (!go_menu) return w.record("submenu failed: " + go_menu.error()), w.finish();
   w.record("submenu ids " + go_menu->id + " " + more->id);
-  w.record("append an item: " +
-           (app.append(*menu, *go) ? std::string("ok") : std::string("refused")));
+  w.record("append an item: " + outcome(app.append(*menu, *go)));
   w.record("append a submenu: " + outcome(app.append(*menu, *go_menu)));
 
   auto first = app.set_menu(*menu);
@@ -356,8 +355,8 @@ std::vector<Case> all_cases() {
        {},
        menu_building_and_roles,
        {"default menu file edit view window help", "submenu ids go more-pages",
-        "append an item: refused", "append a submenu: ok", "first set had none",
-        "second set had it",
+        "append an item: only a submenu can be a top-level menu entry", "append a submenu: ok",
+        "first set had none", "second set had it",
         "shown File: Close Window [Control+W] / Quit [Control+Q]; "
         "Edit: Undo, Redo / Cut, Copy, Paste / Select All; "
         "View: Reload [Control+R], Toggle Fullscreen [F11]; Window: Minimize [Control+M]; "

@@ -4,6 +4,7 @@
 #include "command_channel.h"
 #include "gobject_ptr.h"
 #include "main_thread.h"
+#include "platform/new_window.h"
 #include "process_recovery.h"
 #include "shared_signal.h"
 #include "web_view_signals.h"
@@ -63,9 +64,8 @@ WebViewWindow::WebViewWindow(WebViewHost& host, WindowSettings settings)
 Result<std::shared_ptr<WebViewWindow>> WebViewWindow::create(WebViewHost& host,
                                                              WindowSettings settings,
                                                              WebKitNetworkSession* session) {
-  auto base = url::Url::parse(asset_scheme_base());
-  auto start = url::Url::parse(settings.start_address, base ? &*base : nullptr);
-  if (!start) return error("invalid start address: " + start.error().description);
+  auto start = resolve_start_address(settings.start_address, asset_scheme_base());
+  if (!start) return std::unexpected(start.error());
 
   auto self = std::make_shared<WebViewWindow>(host, std::move(settings));
   auto manager = content_manager(self);

@@ -1,0 +1,33 @@
+#include "platform/launch_link_service.h"
+
+#include "platform/launch_link.h"
+
+namespace platform {
+
+LaunchLinkService::LaunchLinkService(std::vector<std::string> schemes,
+                                     const std::vector<std::string>& launch_args)
+    : schemes_(std::move(schemes)), current_(launch_link(launch_args, schemes_)) {}
+
+void LaunchLinkService::on_open_url(std::function<void(std::string_view payload)> listener) {
+  listeners_.push_back(std::move(listener));
+}
+
+Result<std::optional<std::vector<url::Url>>> LaunchLinkService::get_current() {
+  if (!current_) return std::optional<std::vector<url::Url>>();
+  return std::optional<std::vector<url::Url>>(std::vector<url::Url>{*current_});
+}
+
+void LaunchLinkService::handle_cli_arguments(const std::vector<std::string>& args) {
+  auto link = launch_link(args, schemes_);
+  if (!link) return;
+  current_ = *link;
+  announce(link_announcement(*link));
+}
+
+void LaunchLinkService::announce(std::string_view payload) {
+  // A copy: a listener may install another while it runs.
+  const auto listeners = listeners_;
+  for (const auto& listener : listeners) listener(payload);
+}
+
+}  // namespace platform
