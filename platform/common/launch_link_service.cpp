@@ -9,15 +9,18 @@ LaunchLinkService::LaunchLinkService(std::vector<std::string> schemes,
     : schemes_(std::move(schemes)), current_(launch_link(launch_args, schemes_)) {}
 
 void LaunchLinkService::on_open_url(std::function<void(std::string_view payload)> listener) {
+  entering("DeepLinkService::on_open_url");
   listeners_.push_back(std::move(listener));
 }
 
 Result<std::optional<std::vector<url::Url>>> LaunchLinkService::get_current() {
+  entering("DeepLinkService::get_current");
   if (!current_) return std::optional<std::vector<url::Url>>();
   return std::optional<std::vector<url::Url>>(std::vector<url::Url>{*current_});
 }
 
 void LaunchLinkService::handle_cli_arguments(const std::vector<std::string>& args) {
+  entering("DeepLinkService::handle_cli_arguments");
   auto link = launch_link(args, schemes_);
   if (!link) return;
   current_ = *link;

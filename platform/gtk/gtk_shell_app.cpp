@@ -96,7 +96,7 @@ std::shared_ptr<Window> GtkShellApp::get_window(std::string_view label) {
 }
 
 Result<std::shared_ptr<Window>> GtkShellApp::create_window(WindowSettings settings) {
-  debug_require_main_thread("App::create_window");
+  // The contract's answer off the loop thread is this error, in every build.
   if (!on_main_thread()) return error("windows are created on the event-loop thread");
   if (auto free = check_label_free(*this, settings.label); !free)
     return std::unexpected(free.error());
@@ -110,6 +110,7 @@ Result<std::shared_ptr<Window>> GtkShellApp::create_window(WindowSettings settin
 void GtkShellApp::dispatch_page_command(WebView& webview, const CallOrigin& origin,
                                         std::string command, const BodyReader& read_body,
                                         std::shared_ptr<InvokeResolver> resolver) {
+  debug_require_main_thread("the page-command dispatch");
   platform::dispatch_page_command(context_.access_table, command_handler_, webview, origin,
                                   std::move(command), read_body, std::move(resolver));
 }
@@ -119,6 +120,7 @@ void GtkShellApp::log(log::Level level, std::string_view target, std::string_vie
 }
 
 void GtkShellApp::window_gone(const Window& window) {
+  debug_require_main_thread("the closing of a window");
   std::lock_guard lock(windows_mutex_);
   auto found = windows_.find(window.label());
   if (found != windows_.end() && found->second.get() == &window) windows_.erase(found);
@@ -140,7 +142,6 @@ Status GtkShellApp::append(Menu& menu, MenuEntry entry) {
 }
 
 Result<std::optional<Menu>> GtkShellApp::set_menu(Menu menu) {
-  debug_require_main_thread("App::set_menu");
   if (!on_main_thread()) return error("the menu is set on the event-loop thread");
   return menu_bar_.set(std::move(menu));
 }

@@ -322,6 +322,20 @@ void spawn_runs_every_task(App& app, World& w) {
          });
 }
 
+// The calls whose contract promises an error off the event-loop thread give
+// it, in every build, rather than stop the program.
+void loop_thread_calls_from_a_task(App& app, World& w) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  app.spawn([&app, &w, done] {
+    auto window = app.create_window(window_settings("main", "page.html?n=1"));
+    w.record("create_window: " + (window ? std::string("created") : window.error()));
+    auto menu = app.set_menu(platform::Menu{});
+    w.record("set_menu: " + (menu ? std::string("set") : menu.error()));
+    *done = true;
+  });
+  w.when([done] { return done->load(); }, [&w] { w.finish(); });
+}
+
 std::vector<Case> all_cases() {
   std::vector<Case> list{
       {"WindowLookupByLabel",
@@ -384,6 +398,11 @@ std::vector<Case> all_cases() {
         R"(main native_notify: rejected {"reason":"declined"})",
         R"(main native_unknown: rejected "Command native_unknown not allowed by ACL")",
         R"(other native_info: rejected "Command native_info not allowed by ACL")"}},
+      {"LoopThreadCallsFromATaskGiveTheirErrors",
+       {},
+       loop_thread_calls_from_a_task,
+       {"create_window: windows are created on the event-loop thread",
+        "set_menu: the menu is set on the event-loop thread"}},
       {"ClockIsMonotonic",
        {},
        clock_is_monotonic,

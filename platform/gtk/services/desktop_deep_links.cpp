@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "main_thread.h"
 #include "scheme_registration.h"
 
 namespace platform::gtk {
@@ -13,12 +14,17 @@ DesktopDeepLinks::DesktopDeepLinks(Identity identity, std::vector<std::string> s
     : LaunchLinkService(std::move(schemes), launch_args), identity_(std::move(identity)) {}
 
 Status DesktopDeepLinks::register_all() {
+  entering("DeepLinkService::register_all");
   std::error_code failed;
   auto program = std::filesystem::read_symlink("/proc/self/exe", failed);
   if (failed) return error("could not find the program's own path: " + failed.message());
   // GLib's folders are the ones GIO reads the registration back from.
   return register_schemes({identity_.identifier, identity_.product_name, program, schemes(),
                            g_get_user_data_dir(), g_get_user_config_dir()});
+}
+
+void DesktopDeepLinks::entering(std::string_view entry_point) const {
+  debug_require_main_thread(entry_point);
 }
 
 }  // namespace platform::gtk

@@ -23,6 +23,8 @@ class DesktopDeepLinks final : public LaunchLinkService {
   Status register_all() override;
 
  private:
+  void entering(std::string_view entry_point) const override;
+
   Identity identity_;
 };
 

@@ -27,6 +27,8 @@ class LaunchLinkService : public DeepLinkService {
 
  protected:
   const std::vector<std::string>& schemes() const { return schemes_; }
+  // Called first at each entry point above: a backend checks its thread rule here.
+  virtual void entering([[maybe_unused]] std::string_view entry_point) const {}
 
  private:
   std::vector<std::string> schemes_;
