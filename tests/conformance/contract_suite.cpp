@@ -46,6 +46,7 @@ platform::PageLoadHandler load_recorder(World& world, std::shared_ptr<int> finis
 void window_lookup_by_label(App& app, World& w) {
   auto finished = std::make_shared<int>(0);
   auto settings = window_settings("main", "page.html?n=1");
+  settings.min_inner_size = platform::LogicalSize{390, 640};
   settings.on_page_load = [finished](platform::Window&, const url::Url&, PageLoadEvent event) {
     if (event == PageLoadEvent::Finished) ++*finished;
   };
