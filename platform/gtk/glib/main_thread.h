@@ -6,7 +6,6 @@
 
 namespace platform::gtk {
 
-// Records the calling thread as the event-loop thread.
 void mark_main_thread();
 bool on_main_thread();
 

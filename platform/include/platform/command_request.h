@@ -46,12 +46,13 @@ struct RequestRefusal {
   nlohmann::json id;
   std::string message;
 };
-std::expected<CommandRequest, RequestRefusal> decode_command_request(std::string_view text);
+[[nodiscard]] std::expected<CommandRequest, RequestRefusal> decode_command_request(
+    std::string_view text);
 // The decoded request keeps a view of the text: never decode a temporary.
 std::expected<CommandRequest, RequestRefusal> decode_command_request(std::string&& text) = delete;
 
 // The body of a request that decode_command_request accepted: the "args"
 // value ({} when absent) or the decoded bytes. The text must still be alive.
-Result<InvokeBody> decode_command_body(const CommandRequest& request);
+[[nodiscard]] Result<InvokeBody> decode_command_body(const CommandRequest& request);
 
 }  // namespace platform

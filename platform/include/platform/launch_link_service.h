@@ -19,7 +19,7 @@ class LaunchLinkService : public DeepLinkService {
   LaunchLinkService(std::vector<std::string> schemes, const std::vector<std::string>& launch_args);
 
   void on_open_url(std::function<void(std::string_view payload)> listener) override;
-  Result<std::optional<std::vector<url::Url>>> get_current() override;
+  [[nodiscard]] Result<std::optional<std::vector<url::Url>>> get_current() override;
   void handle_cli_arguments(const std::vector<std::string>& args) override;
 
   // Every listener hears the payload, as it is.

@@ -18,7 +18,7 @@ MenuItem make_menu_item(std::string id, std::string text, bool enabled,
 Submenu make_submenu(std::string text, bool enabled, std::vector<MenuEntry> items);
 // Only a submenu is a top-level entry; anything else is refused with the
 // text of APPEND_REFUSED.
-Status append_to_menu(Menu& menu, MenuEntry entry);
+[[nodiscard]] Status append_to_menu(Menu& menu, MenuEntry entry);
 inline constexpr std::string_view APPEND_REFUSED = "only a submenu can be a top-level menu entry";
 
 }  // namespace platform

@@ -12,10 +12,11 @@ namespace platform {
 class App;
 
 // "a window with the label `<label>` already exists" while one is open.
-Status check_label_free(App& app, std::string_view label);
+[[nodiscard]] Status check_label_free(App& app, std::string_view label);
 
 // The window's start address resolved against the backend's base for local
 // assets; "invalid start address: <reason>" when it does not parse.
-Result<url::Url> resolve_start_address(std::string_view start_address, std::string_view base);
+[[nodiscard]] Result<url::Url> resolve_start_address(std::string_view start_address,
+                                                     std::string_view base);
 
 }  // namespace platform
