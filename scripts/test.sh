@@ -8,8 +8,9 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 echo "== build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISCA_BUILD_TESTS=ON \
-  -DBRISCA_BUILD_BENCH=ON >/dev/null
+# Warnings fail the test build; scripts/run.sh builds without this.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISCA_WERROR=ON \
+  -DBRISCA_BUILD_TESTS=ON -DBRISCA_BUILD_BENCH=ON >/dev/null
 cmake --build build
 echo "== lint"
 scripts/lint.sh build
@@ -21,7 +22,7 @@ echo "== desktop tests"
 ctest --test-dir build --output-on-failure -j "$jobs" -L desktop --repeat until-pass:2
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRISCA_SANITIZE=ON \
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRISCA_SANITIZE=ON -DBRISCA_WERROR=ON \
   -DBRISCA_BUILD_GTK=OFF -DBRISCA_BUILD_TESTS=ON -DBRISCA_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

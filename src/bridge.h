@@ -12,7 +12,8 @@ namespace brisca::bridge {
 // The shell-kind word: the bridge's `shell`, the `data-native-shell`
 // attribute and native_info's `shell`.
 inline constexpr std::string_view SHELL_KIND = "gtk";
-// The platform word the pages are given.
+// The platform word the pages are given. "windows" on Linux too: the
+// product's pages read it and expect this word from the desktop shell.
 inline constexpr std::string_view PLATFORM = "windows";
 inline constexpr int BRIDGE_VERSION = 1;
 

@@ -62,7 +62,6 @@ platform::Status setup_shell(platform::App& app) {
   auto first_route = links::set_up_deep_links(app);
   if (!first_route) return platform::error(first_route.error());
 
-  // The first window, on the chosen route or the default one.
   auto opened = windows::open_route_window(app, first_route->value_or(DEFAULT_START_ROUTE));
   if (!opened) return platform::error(opened.error());
   return {};

@@ -62,6 +62,7 @@ void hand_off(platform::App& app, const url::Url& url) {
   auto& throttle = app.state<navigation::ExternalOpenThrottle>();
   if (!throttle.allow(app.clock().now())) {
     auto host = url.host();
+    // Some("host") / None: the log line is fixed in this form.
     log::warn(LOG_TARGET, "dropped a rapid external open for host {}",
               host ? fmt::format("Some(\"{}\")", *host) : std::string("None"));
     return;

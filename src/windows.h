@@ -45,7 +45,6 @@ url::Url local_page_url(std::string_view key, std::string_view value);
 // A new window's start address, relative to the local asset origin.
 std::string window_url(std::string_view route);
 
-// Restore, show, focus; every error ignored.
 void reveal_window(platform::Window& window);
 std::expected<void, std::string> open_route_window(platform::App& app, const WindowRoute& route);
 void on_page_load(platform::Window& window, const url::Url& url, platform::PageLoadEvent event);

@@ -7,6 +7,8 @@
 #include "main_thread.h"
 #include "platform/log.h"
 #include "platform/menu_roles.h"
+#include "platform/menu_values.h"
+#include "platform/new_window.h"
 #include "platform/os.h"
 #include "web_view_module.h"
 
@@ -94,14 +96,10 @@ std::shared_ptr<Window> GtkShellApp::get_window(std::string_view label) {
 }
 
 Result<std::shared_ptr<Window>> GtkShellApp::create_window(WindowSettings settings) {
-  debug_require_main_thread("App::create_window");
+  // The contract's answer off the loop thread is this error, in every build.
   if (!on_main_thread()) return error("windows are created on the event-loop thread");
-  {
-    std::lock_guard lock(windows_mutex_);
-    if (windows_.contains(settings.label)) {
-      return error("a window with the label `" + settings.label + "` already exists");
-    }
-  }
+  if (auto free = check_label_free(*this, settings.label); !free)
+    return std::unexpected(free.error());
   auto window = web_views_->create_window(std::move(settings));
   if (!window) return window;
   std::lock_guard lock(windows_mutex_);
@@ -112,6 +110,7 @@ Result<std::shared_ptr<Window>> GtkShellApp::create_window(WindowSettings settin
 void GtkShellApp::dispatch_page_command(WebView& webview, const CallOrigin& origin,
                                         std::string command, const BodyReader& read_body,
                                         std::shared_ptr<InvokeResolver> resolver) {
+  debug_require_main_thread("the page-command dispatch");
   platform::dispatch_page_command(context_.access_table, command_handler_, webview, origin,
                                   std::move(command), read_body, std::move(resolver));
 }
@@ -121,6 +120,7 @@ void GtkShellApp::log(log::Level level, std::string_view target, std::string_vie
 }
 
 void GtkShellApp::window_gone(const Window& window) {
+  debug_require_main_thread("the closing of a window");
   std::lock_guard lock(windows_mutex_);
   auto found = windows_.find(window.label());
   if (found != windows_.end() && found->second.get() == &window) windows_.erase(found);
@@ -130,22 +130,18 @@ Result<Menu> GtkShellApp::default_menu() { return platform::default_menu(context
 
 Result<MenuItem> GtkShellApp::menu_item(std::string id, std::string text, bool enabled,
                                         std::string_view accelerator) {
-  return MenuItem{std::move(id), std::move(text), enabled, parse_accelerator(accelerator)};
+  return make_menu_item(std::move(id), std::move(text), enabled, accelerator);
 }
 
 Result<Submenu> GtkShellApp::submenu(std::string text, bool enabled, std::vector<MenuEntry> items) {
-  return Submenu{submenu_id(text), std::move(text), enabled, std::move(items)};
+  return make_submenu(std::move(text), enabled, std::move(items));
 }
 
 Status GtkShellApp::append(Menu& menu, MenuEntry entry) {
-  auto* submenu = std::get_if<Submenu>(&entry);
-  if (!submenu) return error("only submenus can be appended to the menu bar");
-  menu.entries.push_back(std::move(*submenu));
-  return {};
+  return append_to_menu(menu, std::move(entry));
 }
 
 Result<std::optional<Menu>> GtkShellApp::set_menu(Menu menu) {
-  debug_require_main_thread("App::set_menu");
   if (!on_main_thread()) return error("the menu is set on the event-loop thread");
   return menu_bar_.set(std::move(menu));
 }

@@ -25,7 +25,8 @@ class GtkShellApp final : public App, private WebViewHost {
   GtkShellApp(StateRegistry states, CommandHandler command_handler, SetupHook setup,
               context::ShellContext context);
 
-  // Connects to the display and creates the GtkApplication.
+  // Marks this thread as the event-loop thread and creates the
+  // GtkApplication; the display is opened later, by open_display.
   Status create_loop();
   // Starts the plug-ins in order; the first error ends it with its text.
   Status start_plugins(std::vector<std::unique_ptr<Plugin>> plugins);

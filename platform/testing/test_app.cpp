@@ -5,6 +5,8 @@
 #include "platform/fatal.h"
 #include "platform/local_assets.h"
 #include "platform/menu_roles.h"
+#include "platform/menu_values.h"
+#include "platform/new_window.h"
 
 namespace platform::testing {
 
@@ -77,12 +79,11 @@ Result<std::shared_ptr<Window>> TestApp::create_window(WindowSettings settings) 
   if (in_task_) return error("windows are created on the event-loop thread");
   if (auto nested = std::exchange(environment().during_window_creation, nullptr)) nested();
   if (auto& failure = environment().window_creation_error) return error(*failure);
-  if (get_window(settings.label)) {
-    return error("a window with the label `" + settings.label + "` already exists");
-  }
-  auto base = parse_or_die("http://" + std::string(local_asset_host()) + "/");
-  auto start = url::Url::parse(settings.start_address, &base);
-  if (!start) return error("invalid start address: " + start.error().description);
+  if (auto free = check_label_free(*this, settings.label); !free)
+    return std::unexpected(free.error());
+  auto start = resolve_start_address(settings.start_address,
+                                     "http://" + std::string(local_asset_host()) + "/");
+  if (!start) return std::unexpected(start.error());
   auto window = std::make_shared<TestWindow>(*this, std::move(settings));
   window->loads.push_back(start->href());
   windows_.insert_or_assign(window->label(), window);
@@ -104,21 +105,18 @@ Result<MenuItem> TestApp::menu_item(std::string id, std::string text, bool enabl
   if (env.menu_item_error && (!env.failing_menu_item || *env.failing_menu_item == id)) {
     return error(*env.menu_item_error);
   }
-  return MenuItem{std::move(id), std::move(text), enabled, parse_accelerator(accelerator)};
+  return make_menu_item(std::move(id), std::move(text), enabled, accelerator);
 }
 
 Result<Submenu> TestApp::submenu(std::string text, bool enabled, std::vector<MenuEntry> items) {
   menu_values_.push_back("submenu " + text);
   if (auto& failure = environment().submenu_error) return error(*failure);
-  return Submenu{submenu_id(text), std::move(text), enabled, std::move(items)};
+  return make_submenu(std::move(text), enabled, std::move(items));
 }
 
 Status TestApp::append(Menu& menu, MenuEntry entry) {
   if (auto& failure = environment().append_error) return error(*failure);
-  auto* submenu = std::get_if<Submenu>(&entry);
-  if (!submenu) return error("only a submenu can be a top-level menu entry");
-  menu.entries.push_back(std::move(*submenu));
-  return {};
+  return append_to_menu(menu, std::move(entry));
 }
 
 Result<std::optional<Menu>> TestApp::set_menu(Menu menu) {

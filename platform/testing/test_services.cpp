@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "platform/backend.h"
-#include "platform/launch_link.h"
+#include "platform/launch_link_service.h"
 #include "platform/second_launch.h"
 #include "platform/testing/test_app.h"
 
@@ -15,53 +15,32 @@ struct SecondLaunchCallback {
   SecondInstanceCallback callback;
 };
 
-class TestDeepLinks final : public DeepLinkService {
+class TestDeepLinks final : public LaunchLinkService {
  public:
   TestDeepLinks(TestApp& app, std::vector<std::string> schemes)
-      : app_(app), schemes_(std::move(schemes)) {
+      : LaunchLinkService(std::move(schemes), environment().launch_args), app_(app) {
     if (const auto& links = environment().launch_links) {
-      for (const auto& link : *links) current_.push_back(url::Url::parse(link).value());
-    } else if (auto link = launch_link(environment().launch_args, schemes_)) {
-      current_.push_back(std::move(*link));
+      std::vector<url::Url> parsed;
+      for (const auto& link : *links) parsed.push_back(url::Url::parse(link).value());
+      set_current(std::move(parsed));
     }
   }
 
   Status register_all() override {
-    for (const auto& scheme : schemes_) {
+    for (const auto& scheme : schemes()) {
       if (auto& failure = environment().scheme_registration_error) return error(*failure);
       app_.record("register scheme " + scheme);
     }
     return {};
   }
 
-  void on_open_url(std::function<void(std::string_view)> listener) override {
-    listeners_.push_back(std::move(listener));
-  }
-
   Result<std::optional<std::vector<url::Url>>> get_current() override {
     if (auto& failure = environment().launch_links_error) return error(*failure);
-    if (current_.empty()) return std::optional<std::vector<url::Url>>{};
-    return std::optional<std::vector<url::Url>>{current_};
-  }
-
-  void handle_cli_arguments(const std::vector<std::string>& args) override {
-    auto link = launch_link(args, schemes_);
-    if (!link) return;
-    current_ = {*link};
-    announce(link_announcement(*link));
-  }
-
-  void announce(std::string_view payload) {
-    // A copy: a listener may install another while it runs.
-    const auto listeners = listeners_;
-    for (const auto& listener : listeners) listener(payload);
+    return LaunchLinkService::get_current();
   }
 
  private:
   TestApp& app_;
-  std::vector<std::string> schemes_;
-  std::vector<url::Url> current_;
-  std::vector<std::function<void(std::string_view)>> listeners_;
 };
 
 class TestNotifications final : public NotificationService {
@@ -136,7 +115,7 @@ void TestApp::second_launch(std::vector<std::string> args, std::string cwd) {
 void TestApp::announce_deep_links(std::string_view payload) {
   auto* links = try_state<DeepLinkService>();
   if (!links) fatal("no deep-link service to announce from");
-  static_cast<TestDeepLinks*>(links)->announce(payload);
+  static_cast<LaunchLinkService*>(links)->announce(payload);
 }
 
 TestApp* last_built_app() { return TestAppBuilder::last_built; }

@@ -54,6 +54,7 @@ platform::PageLoadHandler load_recorder(World& world, std::shared_ptr<int> finis
 void window_lookup_by_label(App& app, World& w) {
   auto finished = std::make_shared<int>(0);
   auto settings = window_settings("main", "page.html?n=1");
+  settings.min_inner_size = platform::LogicalSize{390, 640};
   settings.on_page_load = [finished](platform::Window&, const url::Url&, PageLoadEvent event) {
     if (event == PageLoadEvent::Finished) ++*finished;
   };
@@ -225,8 +226,7 @@ void menu_building_and_roles(App& app, World& w) {
   auto go_menu = app.submenu("Go", true, {*go, *off, *plain, *more});
   if (!go_menu) return w.record("submenu failed: " + go_menu.error()), w.finish();
   w.record("submenu ids " + go_menu->id + " " + more->id);
-  w.record("append an item: " +
-           (app.append(*menu, *go) ? std::string("ok") : std::string("refused")));
+  w.record("append an item: " + outcome(app.append(*menu, *go)));
   w.record("append a submenu: " + outcome(app.append(*menu, *go_menu)));
 
   auto first = app.set_menu(*menu);
@@ -334,6 +334,20 @@ void spawn_runs_every_task(App& app, World& w) {
          });
 }
 
+// The calls whose contract promises an error off the event-loop thread give
+// it, in every build, rather than stop the program.
+void loop_thread_calls_from_a_task(App& app, World& w) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  app.spawn([&app, &w, done] {
+    auto window = app.create_window(window_settings("main", "page.html?n=1"));
+    w.record("create_window: " + (window ? std::string("created") : window.error()));
+    auto menu = app.set_menu(platform::Menu{});
+    w.record("set_menu: " + (menu ? std::string("set") : menu.error()));
+    *done = true;
+  });
+  w.when([done] { return done->load(); }, [&w] { w.finish(); });
+}
+
 std::vector<Case> all_cases() {
   std::vector<Case> list{
       {"WindowLookupByLabel",
@@ -367,8 +381,8 @@ std::vector<Case> all_cases() {
        {},
        menu_building_and_roles,
        {"default menu file edit view window help", "submenu ids go more-pages",
-        "append an item: refused", "append a submenu: ok", "first set had none",
-        "second set had it",
+        "append an item: only a submenu can be a top-level menu entry", "append a submenu: ok",
+        "first set had none", "second set had it",
         "shown File: Close Window [Control+W] / Quit [Control+Q]; "
         "Edit: Undo, Redo / Cut, Copy, Paste / Select All; "
         "View: Reload [Control+R], Toggle Fullscreen [F11]; Window: Minimize [Control+M]; "
@@ -404,6 +418,11 @@ std::vector<Case> all_cases() {
         R"(main native_info: rejected "the command was not answered")",
         R"(command native_info from main {"answer":"twice"})",
         R"(main native_info: resolved {"got":{"answer":"twice"}})"}},
+      {"LoopThreadCallsFromATaskGiveTheirErrors",
+       {},
+       loop_thread_calls_from_a_task,
+       {"create_window: windows are created on the event-loop thread",
+        "set_menu: the menu is set on the event-loop thread"}},
       {"ClockIsMonotonic",
        {},
        clock_is_monotonic,

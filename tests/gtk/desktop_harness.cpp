@@ -2,27 +2,24 @@
 
 #include "platform/local_assets.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <sstream>
-#include <thread>
 
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 
+#include "child_process.h"
+#include "desktop_views.h"
 #include "error_text.h"
-#include "gobject_ptr.h"
 #include "platform/backend.h"
 
 namespace desktop {
 
 namespace {
 
-int report_fd = -1;
 std::string server_port;
 
 std::string with_port(std::string text) {
@@ -32,59 +29,15 @@ std::string with_port(std::string text) {
   return text;
 }
 
-std::string read_all(int fd) {
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  return text;
-}
-
 }  // namespace
 
 ChildResult run_in_child(const std::function<void()>& body) {
-  int report[2];
-  int errors[2];
-  if (pipe(report) != 0 || pipe(errors) != 0) return {};
-  pid_t child = fork();
-  if (child == 0) {
-    close(report[0]);
-    close(errors[0]);
-    dup2(errors[1], STDERR_FILENO);
-    report_fd = report[1];
-    // A child that hangs is ended by the parent's test timeout; this one is sooner.
-    alarm(60);
-    body();
-    _exit(4);
-  }
-  close(report[1]);
-  close(errors[1]);
-  // Read standard error on its own thread so neither pipe can fill up.
-  std::string error_text;
-  std::thread error_reader([&] { error_text = read_all(errors[0]); });
-  std::string report_text = read_all(report[0]);
-  error_reader.join();
-  close(report[0]);
-  close(errors[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-
-  ChildResult result;
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::istringstream lines(report_text);
-  for (std::string line; std::getline(lines, line);) result.lines.push_back(line);
-  result.errors = std::move(error_text);
-  return result;
+  // A child that hangs is ended sooner than the test's own time limit.
+  auto outcome = brisca::test::run_process({.body = body, .timeout = std::chrono::seconds(60)});
+  return {outcome.exit_code, std::move(outcome.report), std::move(outcome.errors)};
 }
 
-void record(std::string_view line) {
-  std::string text(line);
-  text += '\n';
-  [[maybe_unused]] auto written = write(report_fd, text.data(), text.size());
-}
+void record(std::string_view line) { brisca::test::report_line(line); }
 
 void quit() { g_application_quit(g_application_get_default()); }
 
@@ -135,38 +88,10 @@ platform::WindowSettings window_settings(std::string label, std::string start_ad
   return settings;
 }
 
-WebKitWebView* web_view(std::string_view label) {
-  auto* app = GTK_APPLICATION(g_application_get_default());
-  for (GList* it = gtk_application_get_windows(app); it; it = it->next) {
-    auto* window = GTK_WINDOW(it->data);
-    const char* title = gtk_window_get_title(window);
-    if (title && label == title) return WEBKIT_WEB_VIEW(gtk_window_get_child(window));
-  }
-  return nullptr;
-}
+WebKitWebView* web_view(std::string_view label) { return brisca::test::web_view_titled(label); }
 
 void eval(std::string_view label, std::string body, std::function<void(std::string)> done) {
-  auto* view = web_view(label);
-  if (!view) {
-    done("error: no window " + std::string(label));
-    return;
-  }
-  webkit_web_view_call_async_javascript_function(
-      view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<std::function<void(std::string)>> done(
-            static_cast<std::function<void(std::string)>*>(data));
-        GError* failure = nullptr;
-        auto value = platform::gtk::adopt(webkit_web_view_call_async_javascript_function_finish(
-            WEBKIT_WEB_VIEW(source), result, &failure));
-        if (!value) {
-          (*done)("error: " + platform::gtk::take_error_text(failure));
-          return;
-        }
-        platform::gtk::GMemoryPtr<char> json(jsc_value_to_json(value.get(), 0));
-        (*done)(json ? json.get() : "undefined");
-      },
-      new std::function<void(std::string)>(std::move(done)));
+  brisca::test::run_page_script(label, body, std::move(done));
 }
 
 void reply_and_quit(std::string_view label, std::string body) {

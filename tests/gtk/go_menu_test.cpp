@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include "desktop_harness.h"
+#include "desktop_views.h"
 #include "lib.h"
 #include "menu.h"
 #include "navigation.h"
@@ -19,14 +20,7 @@ using desktop::record;
 constexpr const char* DIRECTORY = "Brisca Directory";
 constexpr const char* DASHBOARD = "Brisca Directory Dashboard";
 
-GtkWindow* window_titled(std::string_view title) {
-  auto* app = GTK_APPLICATION(g_application_get_default());
-  for (GList* it = gtk_application_get_windows(app); it; it = it->next) {
-    const char* own = gtk_window_get_title(GTK_WINDOW(it->data));
-    if (own && title == own) return GTK_WINDOW(it->data);
-  }
-  return nullptr;
-}
+using brisca::test::window_titled;
 
 std::string address_of(std::string_view title) {
   auto* view = desktop::web_view(title);

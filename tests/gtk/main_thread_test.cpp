@@ -9,9 +9,9 @@ namespace {
 
 TEST(MainThread, AnEntryPointOffTheEventLoopThreadIsAFatalStopNamingIt) {
   platform::gtk::mark_main_thread();
-  platform::gtk::require_main_thread("App::create_window");
-  EXPECT_DEATH(std::thread([] { platform::gtk::require_main_thread("App::create_window"); }).join(),
-               "App::create_window was called off the event-loop thread");
+  platform::gtk::require_main_thread("App::on_menu_event");
+  EXPECT_DEATH(std::thread([] { platform::gtk::require_main_thread("App::on_menu_event"); }).join(),
+               "App::on_menu_event was called off the event-loop thread");
 }
 
 }  // namespace

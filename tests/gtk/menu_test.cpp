@@ -1,10 +1,12 @@
-// The menu bar: default entries plus appended submenus, shown in a window
-// created before the menu was set, with accelerators and menu events.
+// What the menu bar does on GTK beyond the contract's table: a window created
+// before the menu was set shows it, a disabled item holds no key, and the
+// About entry names the package.
 #include <gtest/gtest.h>
 
 #include <gtk/gtk.h>
 
 #include "desktop_harness.h"
+#include "desktop_views.h"
 #include "gobject_ptr.h"
 
 namespace {
@@ -20,25 +22,15 @@ GtkWidget* find_menu_bar(GtkWidget* widget) {
   return nullptr;
 }
 
-// Labels of the top-level entries; unlabelled sections are looked through.
 std::string top_level_labels(GMenuModel* model) {
   std::string labels;
-  for (int i = 0; i < g_menu_model_get_n_items(model); ++i) {
-    if (auto section =
-            platform::gtk::adopt(g_menu_model_get_item_link(model, i, G_MENU_LINK_SECTION))) {
-      auto inner = top_level_labels(section.get());
-      if (!inner.empty()) labels += std::string(labels.empty() ? "" : ",") + inner;
-      continue;
-    }
-    char* label = nullptr;
-    g_menu_model_get_item_attribute(model, i, G_MENU_ATTRIBUTE_LABEL, "s", &label);
-    labels += std::string(labels.empty() ? "" : ",") + (label ? label : "?");
-    g_free(label);
+  for (const auto& entry : brisca::test::menu_model_entries(model)) {
+    labels += (labels.empty() ? "" : ",") + entry.label;
   }
   return labels;
 }
 
-TEST(Menu, DefaultMenuWithGoSubmenuShowsAndDeliversEvents) {
+TEST(Menu, AWindowMadeBeforeTheMenuShowsItAndAboutNamesThePackage) {
   auto result = desktop::run_in_child([] {
     desktop::run_app([](platform::App& app) -> platform::Status {
       auto window = app.create_window(desktop::window_settings("main", "index.html?path=%2F"));
@@ -47,30 +39,16 @@ TEST(Menu, DefaultMenuWithGoSubmenuShowsAndDeliversEvents) {
       auto menu = app.default_menu();
       auto go = app.menu_item("go-dashboard", "Carrier relationships", true, "CmdOrCtrl+K");
       auto off = app.menu_item("switched-off", "Off", false, "CmdOrCtrl+J");
-      auto bad = app.menu_item("no-accel", "No accelerator", true, "CmdOrCtrl+Nope+");
-      if (!menu || !go || !off || !bad) return platform::error("menu values failed");
-      auto submenu = app.submenu("Go", true, {*go, *off, *bad});
+      if (!menu || !go || !off) return platform::error("menu values failed");
+      auto submenu = app.submenu("Go", true, {*go, *off});
       if (!submenu) return platform::error(submenu.error());
       if (auto appended = app.append(*menu, *submenu); !appended) return appended;
-      auto before = app.set_menu(*menu);
-      record(std::string("first set ") + (before && !*before ? "had none" : "had one"));
-      auto again = app.set_menu(*menu);
-      record(std::string("second set ") + (again && *again ? "had one" : "had none"));
-      app.on_menu_event(
-          [](platform::App&, const platform::MenuEvent& event) { record("event " + event.id); });
+      if (auto set = app.set_menu(*menu); !set) return platform::error(set.error());
 
       auto* application = GTK_APPLICATION(g_application_get_default());
-      record("bar " + top_level_labels(gtk_application_get_menubar(application)));
-      auto accels = [&](const char* action) {
-        char** list = gtk_application_get_accels_for_action(application, action);
-        std::string text = list && list[0] ? list[0] : "none";
-        g_strfreev(list);
-        return text;
-      };
-      record("accel go " + accels("app.menu('go-dashboard')"));
-      record("accel off " + accels("app.menu('switched-off')"));
-      record("accel bad " + accels("app.menu('no-accel')"));
-      record("accel quit " + accels("app.quit"));
+      char** keys = gtk_application_get_accels_for_action(application, "app.menu('switched-off')");
+      record(std::string("accel off ") + (keys && keys[0] ? keys[0] : "none"));
+      g_strfreev(keys);
 
       desktop::after_ms(500, [application] {
         auto* gtk_window = gtk_application_get_windows(application)->data;
@@ -81,8 +59,6 @@ TEST(Menu, DefaultMenuWithGoSubmenuShowsAndDeliversEvents) {
           record("window bar " +
                  top_level_labels(gtk_popover_menu_bar_get_menu_model(GTK_POPOVER_MENU_BAR(bar))));
         }
-        g_action_group_activate_action(G_ACTION_GROUP(application), "menu",
-                                       g_variant_new_string("go-dashboard"));
         g_action_group_activate_action(G_ACTION_GROUP(application), "about", nullptr);
         GListModel* toplevels = gtk_window_get_toplevels();
         for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
@@ -102,16 +78,9 @@ TEST(Menu, DefaultMenuWithGoSubmenuShowsAndDeliversEvents) {
   ASSERT_EQ(result.exit_code, 0) << result.errors;
   auto package = desktop::program_context().package;
   EXPECT_EQ(result.lines, (std::vector<std::string>{
-                              "first set had none",
-                              "second set had one",
-                              "bar File,Edit,View,Window,Help,Go",
-                              "accel go <Control>k",
                               "accel off none",
-                              "accel bad none",
-                              "accel quit <Control>q",
                               "window bar shown",
                               "window bar File,Edit,View,Window,Help,Go",
-                              "event go-dashboard",
                               "about " + package.name + " " + package.version.to_string(),
                           }));
 }

@@ -9,7 +9,8 @@ add_library(brisca_services_test_support STATIC
   ${services_test_dir}/display_startup_id.cpp
 )
 target_include_directories(brisca_services_test_support PUBLIC ${services_test_dir})
-target_link_libraries(brisca_services_test_support PUBLIC brisca_platform_gtk_services)
+target_link_libraries(brisca_services_test_support PUBLIC brisca_platform_gtk_services
+  brisca_child_process)
 
 add_executable(brisca-services-probe ${services_test_dir}/probe_main.cpp)
 target_include_directories(brisca-services-probe PRIVATE ${services_test_dir})

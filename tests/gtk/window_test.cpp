@@ -1,5 +1,6 @@
-// Windows by label, their operations before and after closing, the setup
-// hook's failure and the default icon.
+// Answers from workers and after closing, the setup hook's failure and the
+// default icon. Windows by label and their operations before and after
+// closing are rows of the conformance table.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,64 +20,6 @@
 namespace {
 
 using desktop::record;
-
-std::string outcome(const platform::Status& status) { return status ? "ok" : "error"; }
-
-TEST(Window, LookupAndOperationsBeforeAndAfterClosing) {
-  auto result = desktop::run_in_child([] {
-    desktop::run_app([](platform::App& app) -> platform::Status {
-      auto settings = desktop::window_settings("main", "index.html?path=%2Fa");
-      settings.min_inner_size = platform::LogicalSize{390, 640};
-      auto done = std::make_shared<bool>(false);
-      settings.on_page_load = [&app, done](platform::Window& window, const url::Url& url,
-                                           platform::PageLoadEvent event) {
-        if (event != platform::PageLoadEvent::Finished) return;
-        record("loaded " + url.href());
-        if (*done) return;
-        record(std::string("found ") +
-               (app.get_window("main").get() == &window ? "same" : "other"));
-        record(std::string("case ") + (app.get_window("Main") ? "found" : "none"));
-        record("unminimize " + outcome(window.unminimize()));
-        record("show " + outcome(window.show()));
-        record("focus " + outcome(window.set_focus()));
-        auto twice = app.create_window(desktop::window_settings("main", "index.html"));
-        record("twice " + (twice ? std::string("created") : twice.error()));
-        // From a worker: the load is carried out on the event loop.
-        app.spawn([&app] {
-          auto found = app.get_window("main");
-          auto status = found->webview().navigate(
-              *url::Url::parse("http://brisca.localhost/index.html?path=%2Fb"));
-          record("worker navigate " + outcome(status));
-        });
-        *done = true;
-        desktop::after_ms(1500, [&app] {
-          auto handle = app.get_window("main");
-          auto* windows = gtk_application_get_windows(GTK_APPLICATION(g_application_get_default()));
-          gtk_window_destroy(GTK_WINDOW(windows->data));
-          record(std::string("after close ") + (app.get_window("main") ? "found" : "none"));
-          record("closed show " + outcome(handle->show()));
-          record("closed navigate " +
-                 outcome(handle->webview().navigate(*url::Url::parse("about:blank"))));
-          desktop::quit();
-        });
-      };
-      auto window = app.create_window(std::move(settings));
-      if (!window) return platform::error(window.error());
-      return {};
-    });
-  });
-  ASSERT_EQ(result.exit_code, 0) << result.errors;
-  EXPECT_EQ(desktop::lines_with(result.lines, "loaded "),
-            (std::vector<std::string>{"loaded brisca-asset://localhost/index.html?path=%2Fa",
-                                      "loaded brisca-asset://localhost/index.html?path=%2Fb"}));
-  for (const auto* line :
-       {"found same", "case none", "unminimize ok", "show ok", "focus ok",
-        "twice a window with the label `main` already exists", "worker navigate ok",
-        "after close none", "closed show error", "closed navigate error"}) {
-    EXPECT_NE(std::find(result.lines.begin(), result.lines.end(), line), result.lines.end())
-        << line << " in " << testing::PrintToString(result.lines);
-  }
-}
 
 // Calls whose answers the handler keeps, by the "n" of their arguments.
 using KeptCalls = std::map<int, std::shared_ptr<platform::InvokeResolver>>;

@@ -17,6 +17,11 @@
 
 namespace context {
 
+// The permission model in full, as a manifest may write it. The program's own
+// permissions use names and commands only; what they leave unset (versions,
+// descriptions, scopes, platforms, permission sets, scope values) stays
+// empty, and the access check reads none of it.
+
 struct PermissionScope {
   std::optional<std::vector<std::string>> allow;
   std::optional<std::vector<std::string>> deny;
@@ -50,7 +55,7 @@ struct AccessEntry {
   PageContextPattern page_context;
   std::vector<url::LabelPattern> window_patterns;
   std::vector<url::LabelPattern> webview_patterns;
-  std::optional<std::uint64_t> scope;
+  std::optional<std::uint64_t> scope;  // key of the entry's scope values
 };
 
 // Where a calling page is: on the local asset origin, or remote at its address.
@@ -63,6 +68,7 @@ struct AccessTable {
   std::map<std::string, PermissionManifest> manifests;
   std::map<std::string, std::vector<AccessEntry>> allowed_commands;
   std::map<std::string, std::vector<AccessEntry>> denied_commands;
+  // Scope values per command and per command group; nothing here is scoped.
   std::map<std::string, std::vector<std::string>> command_scopes;
   std::map<std::string, std::vector<std::string>> global_scopes;
   bool app_manifest_present = false;

@@ -29,6 +29,8 @@ void mark_main_thread() { main_thread_id = std::this_thread::get_id(); }
 bool on_main_thread() { return main_thread_id.load() == std::this_thread::get_id(); }
 
 void require_main_thread(std::string_view entry_point) {
+  // Before the loop exists no other thread of ours runs, as in a service's unit test.
+  if (main_thread_id.load() == std::thread::id()) return;
   if (!on_main_thread()) fatal(fmt::format("{} was called off the event-loop thread", entry_point));
 }
 

@@ -6,11 +6,11 @@
 
 namespace platform::gtk {
 
-// Records the calling thread as the event-loop thread.
 void mark_main_thread();
 bool on_main_thread();
 
-// A fatal stop naming the entry point when called off the event-loop thread.
+// A fatal stop naming the entry point when called off the event-loop thread,
+// for entry points whose contract promises no error of its own.
 void require_main_thread(std::string_view entry_point);
 // The same check in debug builds; nothing in release builds.
 inline void debug_require_main_thread([[maybe_unused]] std::string_view entry_point) {

@@ -2,17 +2,14 @@
 // holds the current link and announces later ones.
 #pragma once
 
-#include <functional>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "platform/services.h"
+#include "platform/launch_link_service.h"
 
 namespace platform::gtk {
 
-class DesktopDeepLinks final : public DeepLinkService {
+class DesktopDeepLinks final : public LaunchLinkService {
  public:
   struct Identity {
     std::string identifier;
@@ -24,15 +21,11 @@ class DesktopDeepLinks final : public DeepLinkService {
                    const std::vector<std::string>& launch_args);
 
   Status register_all() override;
-  void on_open_url(std::function<void(std::string_view payload)> listener) override;
-  Result<std::optional<std::vector<url::Url>>> get_current() override;
-  void handle_cli_arguments(const std::vector<std::string>& args) override;
 
  private:
+  void entering(std::string_view entry_point) const override;
+
   Identity identity_;
-  std::vector<std::string> schemes_;
-  std::optional<url::Url> current_;
-  std::vector<std::function<void(std::string_view)>> listeners_;
 };
 
 }  // namespace platform::gtk

@@ -9,6 +9,7 @@
 
 #include "error_text.h"
 #include "gobject_ptr.h"
+#include "main_thread.h"
 #include "platform/app.h"
 #include "platform/backend.h"
 #include "platform/log.h"
@@ -24,6 +25,7 @@ class DBusNotifications final : public NotificationService {
       : app_name_(std::move(app_name)), desktop_entry_(std::move(desktop_entry)) {}
 
   Status show(const Notification& notification) override {
+    gtk::debug_require_main_thread("NotificationService::show");
     GError* failure = nullptr;
     // The shared connection: made once, then returned at once.
     auto bus = gtk::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &failure));

@@ -8,6 +8,7 @@
 
 #include "error_text.h"
 #include "gobject_ptr.h"
+#include "main_thread.h"
 #include "platform/app.h"
 #include "platform/backend.h"
 
@@ -17,6 +18,7 @@ namespace {
 class GioOpener final : public Opener {
  public:
   Status open_url(std::string_view url) override {
+    gtk::debug_require_main_thread("Opener::open_url");
     const std::string uri(url);
     // With a display, GDK's launch context passes it on together with a
     // startup-notification id, so the handler may come to the front.

@@ -7,6 +7,7 @@
 #include "gobject_ptr.h"
 #include "main_thread.h"
 #include "navigation_filter.h"
+#include "platform/new_window.h"
 #include "process_recovery.h"
 #include "shared_signal.h"
 #include "web_view_signals.h"
@@ -67,9 +68,8 @@ Result<std::shared_ptr<WebViewWindow>> WebViewWindow::create(WebViewHost& host,
                                                              WindowSettings settings,
                                                              WebKitNetworkSession* session,
                                                              NavigationFilters& filters) {
-  auto base = url::Url::parse(asset_scheme_base());
-  auto start = url::Url::parse(settings.start_address, base ? &*base : nullptr);
-  if (!start) return error("invalid start address: " + start.error().description);
+  auto start = resolve_start_address(settings.start_address, asset_scheme_base());
+  if (!start) return std::unexpected(start.error());
 
   auto self = std::make_shared<WebViewWindow>(host, std::move(settings));
   auto manager = content_manager(self);

@@ -53,7 +53,7 @@ class App {
   virtual std::shared_ptr<Window> get_window(std::string_view label) = 0;
   // Event-loop thread only (elsewhere an error). The window exists when this
   // returns; its page loads later.
-  virtual Result<std::shared_ptr<Window>> create_window(WindowSettings settings) = 0;
+  [[nodiscard]] virtual Result<std::shared_ptr<Window>> create_window(WindowSettings settings) = 0;
 
   // The async run-time. Any thread; the task runs later, off the event-loop
   // thread, never before this returns.
@@ -62,14 +62,15 @@ class App {
   virtual const Clock& clock() const = 0;
 
   // Menu values (menu.h). Any thread; they show nothing until set_menu.
-  virtual Result<Menu> default_menu() = 0;
-  virtual Result<MenuItem> menu_item(std::string id, std::string text, bool enabled,
-                                     std::string_view accelerator) = 0;
-  virtual Result<Submenu> submenu(std::string text, bool enabled, std::vector<MenuEntry> items) = 0;
-  virtual Status append(Menu& menu, MenuEntry entry) = 0;
+  [[nodiscard]] virtual Result<Menu> default_menu() = 0;
+  [[nodiscard]] virtual Result<MenuItem> menu_item(std::string id, std::string text, bool enabled,
+                                                   std::string_view accelerator) = 0;
+  [[nodiscard]] virtual Result<Submenu> submenu(std::string text, bool enabled,
+                                                std::vector<MenuEntry> items) = 0;
+  [[nodiscard]] virtual Status append(Menu& menu, MenuEntry entry) = 0;
   // Sets the application-wide menu; yields the menu set before, if any.
   // Event-loop thread only (elsewhere an error); in place when this returns.
-  virtual Result<std::optional<Menu>> set_menu(Menu menu) = 0;
+  [[nodiscard]] virtual Result<std::optional<Menu>> set_menu(Menu menu) = 0;
   // Event-loop thread; the listener hears every later choice, on that thread.
   virtual void on_menu_event(MenuEventListener listener) = 0;
 
@@ -88,7 +89,7 @@ class Plugin {
   virtual std::string_view name() const = 0;
   // May register the service's managed state. An error fails the build.
   // Called by build(), on its thread, before the event loop runs.
-  virtual Status start(App& app) = 0;
+  [[nodiscard]] virtual Status start(App& app) = 0;
 };
 
 using SetupHook = std::function<Status(App& app)>;
@@ -119,7 +120,7 @@ class AppBuilder {
   }
 
   // Creates the event loop, then starts the plug-ins in order.
-  virtual Result<std::unique_ptr<App>> build(context::ShellContext context) = 0;
+  [[nodiscard]] virtual Result<std::unique_ptr<App>> build(context::ShellContext context) = 0;
 
  protected:
   StateRegistry states_;

@@ -68,7 +68,9 @@ struct Invoke {
   // Only while the handler runs: a later answer keeps the label and finds
   // the window again with App::get_window.
   WebView& webview;
-  std::vector<const context::AccessEntry*> acl;  // the entries that admitted the call
+  // The entries that admitted the call; a handler that grants by entry reads
+  // them, the program's own handlers decide by command alone.
+  std::vector<const context::AccessEntry*> acl;
   std::shared_ptr<InvokeResolver> resolver;
 };
 

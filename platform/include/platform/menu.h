@@ -23,7 +23,7 @@ struct Accelerator {
   friend bool operator==(const Accelerator&, const Accelerator&) = default;
 };
 // nullopt when the text does not parse.
-std::optional<Accelerator> parse_accelerator(std::string_view text);
+[[nodiscard]] std::optional<Accelerator> parse_accelerator(std::string_view text);
 
 struct MenuItem {
   std::string id;

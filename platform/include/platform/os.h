@@ -13,7 +13,8 @@ namespace platform::os {
 
 // Starts a thread with the given stack size and name and waits for it.
 // The error is the debug text of the operating system's error.
-Status run_on_thread(const std::string& name, std::size_t stack_size, std::function<void()> body);
+[[nodiscard]] Status run_on_thread(const std::string& name, std::size_t stack_size,
+                                   std::function<void()> body);
 
 // This process's arguments (program path first) and working directory.
 std::vector<std::string> process_arguments();

@@ -20,13 +20,13 @@ class DeepLinkService {
   virtual ~DeepLinkService() = default;
   // Registers every configured desktop scheme for the current user, in order;
   // the first failure ends it. Event-loop thread; registered when this returns.
-  virtual Status register_all() = 0;
+  [[nodiscard]] virtual Status register_all() = 0;
   // Listener for new-link announcements: a JSON array of URL texts.
   // Event-loop thread; the listener hears every later announcement.
   virtual void on_open_url(std::function<void(std::string_view payload)> listener) = 0;
   // The links of the current launch: nothing, or a list of URLs.
   // Event-loop thread.
-  virtual Result<std::optional<std::vector<url::Url>>> get_current() = 0;
+  [[nodiscard]] virtual Result<std::optional<std::vector<url::Url>>> get_current() = 0;
   // A second launch's arguments (program path first): exactly one argument
   // that parses as a URL of a configured scheme becomes the current link and
   // is announced to the listeners before this returns. Event-loop thread.
@@ -43,7 +43,7 @@ class NotificationService {
   virtual ~NotificationService() = default;
   // Success once the notification daemon took it, or the failure text.
   // Event-loop thread; the daemon shows it in its own time.
-  virtual Status show(const Notification& notification) = 0;
+  [[nodiscard]] virtual Status show(const Notification& notification) = 0;
 };
 
 class Opener {
@@ -51,7 +51,7 @@ class Opener {
   virtual ~Opener() = default;
   // Hands the URL to the system's default handler for it.
   // Event-loop thread; the handler opens it in its own time.
-  virtual Status open_url(std::string_view url) = 0;
+  [[nodiscard]] virtual Status open_url(std::string_view url) = 0;
 };
 
 // Called on the event-loop thread for each second launch, after the deep-link

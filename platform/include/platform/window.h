@@ -93,7 +93,7 @@ class WebView {
   // Any thread.
   virtual App& app() const = 0;
   // Any thread; the load starts on the event-loop thread as above.
-  virtual Status navigate(const url::Url& url) = 0;
+  [[nodiscard]] virtual Status navigate(const url::Url& url) = 0;
 };
 
 // A handle stays valid after the window closes; its operations then fail.
@@ -105,11 +105,11 @@ class Window {
   // Any thread; the web view lives as long as this handle.
   virtual WebView& webview() = 0;
   // Any thread; the effect happens on the event-loop thread as above.
-  virtual Status unminimize() = 0;
+  [[nodiscard]] virtual Status unminimize() = 0;
   // Any thread; the effect happens on the event-loop thread as above.
-  virtual Status show() = 0;
+  [[nodiscard]] virtual Status show() = 0;
   // Any thread; the effect happens on the event-loop thread as above.
-  virtual Status set_focus() = 0;
+  [[nodiscard]] virtual Status set_focus() = 0;
 };
 
 }  // namespace platform

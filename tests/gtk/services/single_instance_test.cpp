@@ -191,7 +191,7 @@ TEST_F(SingleInstance, ArgumentsTooBigToHandOverStayBehindWithAWordAndTheWindowS
     auto second = second_copy(c.args);
     EXPECT_TRUE(second.exited);
     EXPECT_EQ(second.exit_code, 0);
-    EXPECT_EQ(second.err, c.error + "; the running copy is brought to the front without them\n");
+    EXPECT_EQ(second.errors, c.error + "; the running copy is brought to the front without them\n");
     ASSERT_TRUE(iterate_until([&] { return received_.size() == 1; }));
     EXPECT_EQ(received_[0].args, std::vector<std::string>{probe_path()});
     EXPECT_EQ(received_[0].cwd, work_.string());
