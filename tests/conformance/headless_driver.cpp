@@ -77,8 +77,11 @@ class HeadlessWorld final : public World {
                     std::function<void(std::string)> done) override {
     auto window = app->window(label);
     const auto& page = window->loads.at(delivered_.at(window->label()) - 1);
-    auto outcome = app->invoke(label, page, std::move(command), std::move(args));
-    done(invoke_outcome(outcome.resolved, outcome.value));
+    auto outcome = app->start_invoke(label, page, std::move(command), std::move(args));
+    when([outcome] { return outcome->answered; },
+         [outcome, done = std::move(done)] {
+           done(invoke_outcome(outcome->resolved, outcome->value));
+         });
   }
 
   // Init scripts are for the top frame only, so a child frame has none.
