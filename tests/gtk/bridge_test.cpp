@@ -385,9 +385,10 @@ void await_notification_daemon(bool present, bool start = false) {
   desktop::run_in_child([present, start] {
     if (start) {
       const char* argv[] = {"/usr/lib/notification-daemon/notification-daemon", nullptr};
-      g_spawn_async(nullptr, const_cast<char**>(argv), nullptr,
-                    static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
-                    nullptr, nullptr, nullptr, nullptr);
+      g_spawn_async(
+          nullptr, const_cast<char**>(argv), nullptr,
+          static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+          nullptr, nullptr, nullptr, nullptr);
     }
     for (int tries = 0; tries < 250 && (notification_daemon_pid() > 0) != present; ++tries)
       g_usleep(20'000);
@@ -437,7 +438,9 @@ const outcome = await pending;
 return { frames, shell: info.shell, pendingAfterInfo, pendingAfterSecondLaunch, outcome };
 )JS");
             // A second copy starts while the call waits; the page waits until it is heard.
-            desktop::eval("main", "while (!window.__notifyPending) await new Promise((r) => setTimeout(r, 5)); return true;",
+            desktop::eval("main",
+                          "while (!window.__notifyPending) await new Promise((r) => setTimeout(r, "
+                          "5)); return true;",
                           [](std::string) { launch_second_copy(); });
           };
           auto window = app.create_window(std::move(settings));
@@ -477,8 +480,9 @@ return await window.__BRISCA_NATIVE__.notify({ title: 'Nobody shows this' })
   await_notification_daemon(true, true);
   ASSERT_EQ(result.exit_code, 0) << result.errors << testing::PrintToString(result.lines);
   auto error = reply_of(result).value("error", std::string());
-  EXPECT_TRUE(error.starts_with("notification could not be shown: "
-                                "GDBus.Error:org.freedesktop.DBus.Error.ServiceUnknown: "))
+  EXPECT_TRUE(
+      error.starts_with("notification could not be shown: "
+                        "GDBus.Error:org.freedesktop.DBus.Error.ServiceUnknown: "))
       << error;
 }
 

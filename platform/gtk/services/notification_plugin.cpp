@@ -29,8 +29,9 @@ class PendingShow {
   static void start(std::shared_ptr<PendingShow> show) {
     const auto timeout = static_cast<guint>(
         std::chrono::duration_cast<std::chrono::milliseconds>(NOTIFICATION_ANSWER_TIMEOUT).count());
-    show->timer_ = g_timeout_add_full(G_PRIORITY_DEFAULT, timeout, &PendingShow::timed_out,
-                                      new std::shared_ptr<PendingShow>(show), &PendingShow::release);
+    show->timer_ =
+        g_timeout_add_full(G_PRIORITY_DEFAULT, timeout, &PendingShow::timed_out,
+                           new std::shared_ptr<PendingShow>(show), &PendingShow::release);
     // Not cancelled with the show: the shared connection would keep the
     // cancellation as its failure for every later caller.
     g_bus_get(G_BUS_TYPE_SESSION, nullptr, &PendingShow::bus_ready,
@@ -39,7 +40,8 @@ class PendingShow {
 
  private:
   static std::shared_ptr<PendingShow> take(gpointer held) {
-    std::unique_ptr<std::shared_ptr<PendingShow>> owner(static_cast<std::shared_ptr<PendingShow>*>(held));
+    std::unique_ptr<std::shared_ptr<PendingShow>> owner(
+        static_cast<std::shared_ptr<PendingShow>*>(held));
     return std::move(*owner);
   }
   static void release(gpointer held) { take(held); }

@@ -174,8 +174,8 @@ TEST(Notifications, ReachTheNotificationDaemon) {
   EXPECT_EQ(shown.out, "ok\n");  // the daemon answered with an id
   ASSERT_TRUE(iterate_until([&] { return !monitor.calls().empty(); }));
   EXPECT_EQ(monitor.calls()[0], (std::vector<std::string>{"Brisca Directory", "", "Load 123 booked",
-                                                        "Pickup at 09:00\nDallas, TX",
-                                                        "com.briscatms.freightscout"}));
+                                                          "Pickup at 09:00\nDallas, TX",
+                                                          "com.briscatms.freightscout"}));
   auto without_body = probe("notify", {"Only a title"});
   EXPECT_EQ(without_body.out, "ok\n");
 }
