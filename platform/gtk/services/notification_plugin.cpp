@@ -3,8 +3,11 @@
 // event loop; a timer bounds the wait for the daemon's answer.
 #include <gio/gio.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -48,10 +51,10 @@ class PendingShow {
 
   static void bus_ready(GObject*, GAsyncResult* result, gpointer held) {
     auto show = take(held);
-    if (!show->done_) return;
     GError* failure = nullptr;
     auto bus = gtk::adopt(g_bus_get_finish(result, &failure));
     if (!bus) return show->finish(error(gtk::take_error_text(failure)));
+    if (!show->done_) return;  // the timer came first
     // The shared connection must not end the process when the bus goes away.
     g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
     if (g_dbus_connection_is_closed(bus.get())) {
