@@ -13,8 +13,8 @@ namespace brisca::commands {
 namespace {
 
 // Errors reach the page as JSON strings.
-void fail(platform::Invoke& invoke, std::string message) {
-  invoke.resolver->reject(nlohmann::json(std::move(message)));
+void fail(platform::InvokeResolver& resolver, std::string message) {
+  resolver.reject(nlohmann::json(std::move(message)));
 }
 
 }  // namespace
@@ -34,15 +34,15 @@ void native_notify(platform::Invoke& invoke) {
   auto& app = invoke.webview.app();
   auto& limiter = app.state<notify::NotifyLimiter>();
   auto request = notify::read_request(invoke.body);
-  if (!request) return fail(invoke, request.error());
+  if (!request) return fail(*invoke.resolver, request.error());
 
   auto title = notify::validated_text(request->title, notify::TITLE_MAX, "title");
-  if (!title) return fail(invoke, title.error());
-  if (title->empty()) return fail(invoke, "title is required");
+  if (!title) return fail(*invoke.resolver, title.error());
+  if (title->empty()) return fail(*invoke.resolver, "title is required");
   std::optional<std::string> body;
   if (request->body) {
     auto validated = notify::validated_text(*request->body, notify::BODY_MAX, "body");
-    if (!validated) return fail(invoke, validated.error());
+    if (!validated) return fail(*invoke.resolver, validated.error());
     if (!validated->empty()) body = std::move(*validated);
   }
 
@@ -54,10 +54,11 @@ void native_notify(platform::Invoke& invoke) {
   platform::Notification notification;
   notification.title = std::move(*title);
   notification.body = std::move(body);
-  if (auto shown = service.show(notification); !shown) {
-    return fail(invoke, "notification could not be shown: " + shown.error());
-  }
-  invoke.resolver->resolve(notify::to_json({true, std::nullopt}));
+  // Answered when the daemon has taken it or failed; the slot stays used either way.
+  service.show(notification, [resolver = invoke.resolver](platform::Status shown) {
+    if (!shown) return fail(*resolver, "notification could not be shown: " + shown.error());
+    resolver->resolve(notify::to_json({true, std::nullopt}));
+  });
 }
 
 }  // namespace brisca::commands

@@ -11,7 +11,8 @@ inline constexpr std::string_view APP_VERSION = "0.1.2";
 
 // Answers with the shell's details; never fails.
 void native_info(platform::Invoke& invoke);
-// Reads, validates and rate-limits the request, then shows the notification.
+// Reads, validates and rate-limits the request, then shows the notification;
+// a shown notification is answered once the notification daemon has taken it.
 void native_notify(platform::Invoke& invoke);
 
 // The native_info reply, written compactly.

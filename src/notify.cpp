@@ -46,6 +46,27 @@ std::vector<Character> characters(std::string_view text) {
   return result;
 }
 
+// The text between double quotes with JSON escapes, and U+007F to U+009F,
+// which the JSON writer leaves as they are, escaped as well.
+std::string quoted(const json& text) {
+  const std::string written = text.dump(-1, ' ', false, json::error_handler_t::replace);
+  std::string result;
+  result.reserve(written.size());
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(written[i]);
+    if (byte == 0x7F) {
+      result += "\\u007f";
+    } else if (byte == 0xC2 && i + 1 < written.size() &&
+               static_cast<unsigned char>(written[i + 1]) <= 0x9F) {
+      // 0xC2 leads every two-byte form from U+0080; its second byte is the low byte.
+      result += fmt::format("\\u{:04x}", static_cast<unsigned char>(written[++i]));
+    } else {
+      result += written[i];
+    }
+  }
+  return result;
+}
+
 std::string describe(const json& value) {
   switch (value.type()) {
     case json::value_t::null:
@@ -58,7 +79,7 @@ std::string describe(const json& value) {
     case json::value_t::number_float:
       return fmt::format("floating point `{}`", value.dump());
     case json::value_t::string:
-      return "string " + value.dump(-1, ' ', false, json::error_handler_t::replace);
+      return "string " + quoted(value);
     case json::value_t::array:
       return "sequence";
     default:

@@ -43,17 +43,28 @@ class TestDeepLinks final : public LaunchLinkService {
   TestApp& app_;
 };
 
+// The daemon takes each notification when the test lets it answer.
 class TestNotifications final : public NotificationService {
  public:
   explicit TestNotifications(TestApp& app) : app_(app) {}
-  Status show(const Notification& n) override {
-    if (auto& failure = environment().notification_error) return error(*failure);
+  void show(const Notification& n, std::function<void(Status)> done) override {
     app_.record("notify " + n.title.value_or("") + (n.body ? "|" + *n.body : ""));
-    return {};
+    waiting_.push_back(std::move(done));
+  }
+
+  std::size_t answer() {
+    // Taken first: an answer may show another notification.
+    auto answering = std::exchange(waiting_, {});
+    for (auto& done : answering) {
+      const auto& failure = environment().notification_error;
+      done(failure ? Status(error(*failure)) : Status{});
+    }
+    return answering.size();
   }
 
  private:
   TestApp& app_;
+  std::vector<std::function<void(Status)>> waiting_;
 };
 
 class TestOpener final : public Opener {
@@ -116,6 +127,12 @@ void TestApp::announce_deep_links(std::string_view payload) {
   auto* links = try_state<DeepLinkService>();
   if (!links) fatal("no deep-link service to announce from");
   static_cast<LaunchLinkService*>(links)->announce(payload);
+}
+
+std::size_t TestApp::answer_notifications() {
+  auto* notifications = try_state<NotificationService>();
+  if (!notifications) fatal("no notification service to answer from");
+  return static_cast<TestNotifications*>(notifications)->answer();
 }
 
 TestApp* last_built_app() { return TestAppBuilder::last_built; }

@@ -207,6 +207,34 @@ void page_commands_pass_the_access_check(App& app, World& w) {
   w.when([finished] { return *finished == 2; }, [&w, calls] { invoke_in_turn(w, calls, 0); });
 }
 
+// A call the handler keeps settles when it is answered; calls made after it
+// are answered meanwhile.
+void a_kept_call_settles_when_answered(App& app, World& w) {
+  auto finished = std::make_shared<int>(0);
+  auto settings = window_settings("main", "page.html?n=1");
+  settings.on_page_load = [finished](platform::Window&, const url::Url&, PageLoadEvent event) {
+    if (event == PageLoadEvent::Finished) ++*finished;
+  };
+  if (auto made = app.create_window(std::move(settings)); !made) {
+    return w.record("create failed: " + made.error()), w.finish();
+  }
+  w.when([finished] { return *finished == 1; },
+         [&w] {
+           w.page_invokes("main", "native_notify", {{"later", true}}, [&w](std::string outcome) {
+             w.record("main native_notify: " + outcome);
+             w.finish();
+           });
+           w.when([&w] { return w.held_call != nullptr; },
+                  [&w] {
+                    w.page_invokes("main", "native_info", nlohmann::json::object(),
+                                   [&w](std::string outcome) {
+                                     w.record("main native_info: " + outcome);
+                                     std::exchange(w.held_call, nullptr)->resolve(R"({"late":1})");
+                                   });
+                  });
+         });
+}
+
 void menu_building_and_roles(App& app, World& w) {
   auto menu = app.default_menu();
   auto go = app.menu_item("go-dashboard", "Dashboard", true, "CmdOrCtrl+K");
@@ -423,6 +451,11 @@ std::vector<Case> all_cases() {
        loop_thread_calls_from_a_task,
        {"create_window: windows are created on the event-loop thread",
         "set_menu: the menu is set on the event-loop thread"}},
+      {"AKeptCallSettlesWhenAnswered",
+       {},
+       a_kept_call_settles_when_answered,
+       {R"(command native_notify from main {"later":true})", R"(command native_info from main {})",
+        R"(main native_info: resolved {"got":{}})", R"(main native_notify: resolved {"late":1})"}},
       {"ClockIsMonotonic",
        {},
        clock_is_monotonic,

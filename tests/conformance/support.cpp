@@ -98,6 +98,10 @@ platform::CommandHandler command_recorder(World& world) {
       return true;
     }
     if (invoke.command == "native_notify") {
+      if (args && args->contains("later")) {
+        world.held_call = invoke.resolver;
+        return true;
+      }
       invoke.resolver->reject({{"reason", "declined"}});
       return true;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,8 @@ class World {
 
   // How many second launches reached the app's callback.
   int second_launches = 0;
+  // The call that command_recorder keeps to answer later, if any.
+  std::shared_ptr<platform::InvokeResolver> held_call;
 };
 
 // The second-launch callback every driver gives the single-instance plug-in.
@@ -64,7 +67,8 @@ platform::SecondInstanceCallback second_launch_recorder(World& world);
 
 // The command handler every driver gives the app: records each call that
 // reaches it ("command <name> from <web view> <args>"), answers native_info
-// with {"got": args}, fails native_notify with {"reason": "declined"}.
+// with {"got": args}, fails native_notify with {"reason": "declined"}, and
+// keeps a native_notify whose args hold "later" in World::held_call unanswered.
 // native_info with {"answer": …}: "never" returns without answering,
 // "later" releases the call unanswered in a task, "twice" answers again
 // with {"second": true}.

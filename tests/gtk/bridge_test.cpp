@@ -3,6 +3,8 @@
 // the two commands like the product origin), and the "Go" menu's keys.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <csignal>
 #include <mutex>
 
@@ -19,6 +21,7 @@
 #include "notify.h"
 #include "platform/backend.h"
 #include "test_handlers.h"
+#include "test_process.h"
 #include "url/label_pattern.h"
 #include "url/url_pattern.h"
 #include "windows.h"
@@ -47,9 +50,11 @@ context::ShellContext context_granting_loopback() {
   return context;
 }
 
-// Start-up as the program does it, with only the notification service.
-void run_shell(platform::SetupHook setup) {
+// Start-up as the program does it, with only the notification service, and
+// the single-instance service when second launches are to be heard.
+void run_shell(platform::SetupHook setup, platform::SecondInstanceCallback on_second_launch = {}) {
   auto builder = platform::create_app_builder();
+  if (on_second_launch) builder->plugin(platform::single_instance_plugin(on_second_launch));
   builder->manage<brisca::notify::NotifyLimiter>();
   builder->manage<brisca::navigation::ExternalOpenThrottle>();
   builder->manage<brisca::windows::PendingRoutes>();
@@ -90,6 +95,37 @@ void run_once_loaded(unsigned port, std::string path, std::string script,
     if (!window) return platform::error(window.error());
     return {};
   });
+}
+
+// In the child: runs `step` once `ready` holds, checking on the event loop.
+void when(std::function<bool()> ready, std::function<void()> step) {
+  if (ready()) return step();
+  desktop::after_ms(20, [ready = std::move(ready), step = std::move(step)]() mutable {
+    when(std::move(ready), std::move(step));
+  });
+}
+
+// In the child: a second copy of a program with the shell's identifier
+// starts; records "second copy exited <code>" when it has ended.
+void launch_second_copy() {
+  std::string probe = brisca::test::probe_path();
+  char* argv[] = {probe.data(), nullptr};
+  char** env = g_environ_setenv(g_get_environ(), "BRISCA_PROBE", "instance", TRUE);
+  GPid pid = 0;
+  if (!g_spawn_async(nullptr, argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid,
+                     nullptr)) {
+    record("second copy did not start");
+  } else {
+    g_child_watch_add(
+        pid,
+        [](GPid child, gint status, gpointer) {
+          record("second copy exited " +
+                 std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)));
+          g_spawn_close_pid(child);
+        },
+        nullptr);
+  }
+  g_strfreev(env);
 }
 
 json reply_of(const desktop::ChildResult& result) {
@@ -253,10 +289,13 @@ return [await window.__BRISCA_NATIVE__.notify({ title: ' Carrier 12 ', body: 'Ac
 )JS",
                       [](std::string reply) {
                         record("reply " + reply);
-                        desktop::after_ms(1500, [] {
-                          for (const auto& line : answers->answered()) record("daemon " + line);
-                          desktop::quit();
-                        });
+                        // The bus monitor sees the daemon's answers on a connection of its own.
+                        when([] { return answers->answered().size() >= 2; },
+                             [] {
+                               for (const auto& line : answers->answered())
+                                 record("daemon " + line);
+                               desktop::quit();
+                             });
                       });
       };
       auto window = app.create_window(std::move(settings));
@@ -265,6 +304,8 @@ return [await window.__BRISCA_NATIVE__.notify({ title: ' Carrier 12 ', body: 'Ac
     });
   });
   ASSERT_EQ(result.exit_code, 0) << result.errors;
+  EXPECT_EQ(reply_of(result), json::parse(R"([{"shown":true,"reason":null},
+                                               {"shown":true,"reason":null}])"));
   EXPECT_EQ(desktop::lines_with(result.lines, "daemon "),
             (std::vector<std::string>{"daemon Carrier 12|Accepted\\nload 7", "daemon Title only|"}))
       << testing::PrintToString(result.lines);
@@ -338,33 +379,111 @@ return {
       "notify":{"error":"Command native_notify not allowed by ACL"}})"));
 }
 
-TEST(Bridge, WithTheDaemonStoppedNotifyAnswersAtOnceAndTheWindowStaysResponsive) {
-  // Asked from a child: GDBus in this process would not survive the next fork.
+// Waits, from a child, until the notification daemon's name has an owner
+// (or none); the daemon is started first when asked to.
+void await_notification_daemon(bool present, bool start = false) {
+  desktop::run_in_child([present, start] {
+    if (start) {
+      const char* argv[] = {"/usr/lib/notification-daemon/notification-daemon", nullptr};
+      g_spawn_async(
+          nullptr, const_cast<char**>(argv), nullptr,
+          static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+          nullptr, nullptr, nullptr, nullptr);
+    }
+    for (int tries = 0; tries < 250 && (notification_daemon_pid() > 0) != present; ++tries)
+      g_usleep(20'000);
+    _exit(0);
+  });
+}
+
+// The daemon's process, asked from a child: GDBus in this process would not
+// survive the next fork.
+pid_t daemon_pid_from_child() {
   auto asked = desktop::run_in_child([] {
     record(std::to_string(notification_daemon_pid()));
     _exit(0);
   });
-  ASSERT_EQ(asked.lines.size(), 1u);
-  pid_t daemon = std::stoi(asked.lines[0]);
+  return asked.lines.size() == 1 ? std::stoi(asked.lines[0]) : 0;
+}
+
+TEST(Bridge, WithTheDaemonStoppedTheWindowStaysResponsiveAndNotifyFailsOnceOverdue) {
+  pid_t daemon = daemon_pid_from_child();
   ASSERT_GT(daemon, 0);
   auto result = desktop::run_in_child([daemon] {
     unsigned port = desktop::start_server({{"/product.html", {200, "text/html", PRODUCT_PAGE}}});
-    run_once_loaded(
-        port, "/product.html", R"JS(
-const outcome = await window.__BRISCA_NATIVE__.notify({ title: 'While the daemon sleeps' });
+    auto second_launch_heard = [](platform::App&, std::vector<std::string>, std::string) {
+      record("second launch");
+      desktop::eval("main", "window.secondLaunchHeard = true; return true;", [](std::string) {});
+    };
+    run_shell(
+        [=](platform::App& app) -> platform::Status {
+          auto settings = product_window(port, "/product.html");
+          auto started = std::make_shared<bool>(false);
+          settings.on_page_load = [daemon, started](platform::Window&, const url::Url&,
+                                                    platform::PageLoadEvent event) {
+            if (event != platform::PageLoadEvent::Finished || std::exchange(*started, true)) return;
+            record(kill(daemon, SIGSTOP) == 0 ? "daemon stopped" : "daemon not stopped");
+            desktop::reply_and_quit("main", R"JS(
+let settled = null;
+const pending = window.__BRISCA_NATIVE__.notify({ title: 'While the daemon sleeps' })
+  .then((value) => ({ value }), (error) => ({ error: String(error) }))
+  .then((outcome) => (settled = outcome));
+window.__notifyPending = true;
 const frames = await new Promise((r) => { let n = 0; const tick = () => (++n === 10 ? r(n) : requestAnimationFrame(tick)); requestAnimationFrame(tick); });
 const info = await window.__BRISCA_NATIVE__.info();
-return { outcome, frames, shell: info.shell };
-)JS",
-        [daemon] { record(kill(daemon, SIGSTOP) == 0 ? "daemon stopped" : "daemon not stopped"); });
+const pendingAfterInfo = settled === null;
+while (!window.secondLaunchHeard) await new Promise((r) => setTimeout(r, 20));
+const pendingAfterSecondLaunch = settled === null;
+const outcome = await pending;
+return { frames, shell: info.shell, pendingAfterInfo, pendingAfterSecondLaunch, outcome };
+)JS");
+            // A second copy starts while the call waits; the page waits until it is heard.
+            desktop::eval("main",
+                          "while (!window.__notifyPending) await new Promise((r) => setTimeout(r, "
+                          "5)); return true;",
+                          [](std::string) { launch_second_copy(); });
+          };
+          auto window = app.create_window(std::move(settings));
+          if (!window) return platform::error(window.error());
+          return {};
+        },
+        second_launch_heard);
   });
   kill(daemon, SIGCONT);
   ASSERT_EQ(result.exit_code, 0) << result.errors << testing::PrintToString(result.lines);
   EXPECT_EQ(result.lines.front(), "daemon stopped");
+  EXPECT_EQ(desktop::lines_with(result.lines, "second copy "),
+            std::vector<std::string>{"second copy exited 0"});
   auto reply = reply_of(result);
-  EXPECT_EQ(reply["outcome"], json::parse(R"({"shown":true,"reason":null})"));
   EXPECT_EQ(reply["frames"], 10);
   EXPECT_EQ(reply["shell"], "gtk");
+  EXPECT_EQ(reply["pendingAfterInfo"], true);
+  EXPECT_EQ(reply["pendingAfterSecondLaunch"], true);
+  EXPECT_EQ(reply["outcome"],
+            json::parse(R"({"error":"notification could not be shown: the notification daemon )"
+                        R"(did not answer within 5 seconds"})"));
+}
+
+// Last of the suite: the desktop's daemon is started again afterwards.
+TEST(Bridge, WithTheDaemonGoneNotifyFailsWithTheBussError) {
+  pid_t daemon = daemon_pid_from_child();
+  ASSERT_GT(daemon, 0);
+  ASSERT_EQ(kill(daemon, SIGKILL), 0);
+  await_notification_daemon(false);
+  auto result = desktop::run_in_child([] {
+    unsigned port = desktop::start_server({{"/product.html", {200, "text/html", PRODUCT_PAGE}}});
+    run_once_loaded(port, "/product.html", R"JS(
+return await window.__BRISCA_NATIVE__.notify({ title: 'Nobody shows this' })
+  .then((value) => ({ value }), (error) => ({ error: String(error) }));
+)JS");
+  });
+  await_notification_daemon(true, true);
+  ASSERT_EQ(result.exit_code, 0) << result.errors << testing::PrintToString(result.lines);
+  auto error = reply_of(result).value("error", std::string());
+  EXPECT_TRUE(
+      error.starts_with("notification could not be shown: "
+                        "GDBus.Error:org.freedesktop.DBus.Error.ServiceUnknown: "))
+      << error;
 }
 
 }  // namespace

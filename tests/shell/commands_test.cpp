@@ -27,8 +27,15 @@ class NativeCommandTest : public testing::ShellTest {
     if (!app_) app_ = &start();
     return *app_;
   }
+  std::shared_ptr<const platform::testing::InvokeOutcome> start_notify(json request) {
+    return app().start_invoke("main", PRODUCT, "native_notify",
+                              json{{"request", std::move(request)}});
+  }
+  // The page's call once the notification daemon has answered.
   platform::testing::InvokeOutcome notify(json request) {
-    return app().invoke("main", PRODUCT, "native_notify", json{{"request", std::move(request)}});
+    auto outcome = start_notify(std::move(request));
+    app().answer_notifications();
+    return *outcome;
   }
   std::vector<std::string> notifications() {
     std::vector<std::string> shown;
@@ -146,13 +153,36 @@ TEST_F(NativeCommandTest, ASixthNotificationWithinSixtySecondsIsRateLimited) {
   EXPECT_THAT(notifications(), ElementsAre("n0", "n1", "n2", "n3", "n4", "at 60 s"));
 }
 
+TEST_F(NativeCommandTest, AShownNotificationIsAnsweredOnceTheDaemonHasTakenIt) {
+  auto pending = start_notify({{"title", "T"}});
+  EXPECT_THAT(notifications(), ElementsAre("T"));
+  EXPECT_FALSE(pending->answered);
+  // Other calls are answered meanwhile.
+  EXPECT_TRUE(app().invoke("main", PRODUCT, "native_info", json::object()).resolved);
+  EXPECT_FALSE(pending->answered);
+  EXPECT_EQ(app().answer_notifications(), 1u);
+  EXPECT_TRUE(pending->resolved);
+  EXPECT_EQ(pending->value, SHOWN);
+}
+
 TEST_F(NativeCommandTest, AFailedShowIsAnErrorAndStillUsesItsSlot) {
   app();
   env().notification_error = "daemon gone";
   auto failed = notify({{"title", "T"}});
+  EXPECT_TRUE(failed.answered);
   EXPECT_FALSE(failed.resolved);
   EXPECT_EQ(failed.value, R"("notification could not be shown: daemon gone")");
   EXPECT_EQ(app().state<notify::NotifyLimiter>().recent.size(), 1u);
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(notify({{"title", "T"}}).resolved);
+  EXPECT_EQ(notify({{"title", "T"}}).value, LIMITED);
+}
+
+TEST_F(NativeCommandTest, AnAnswerAfterTheWindowClosedIsDropped) {
+  auto pending = start_notify({{"title", "T"}});
+  app().close_window("main");
+  EXPECT_EQ(app().answer_notifications(), 1u);
+  EXPECT_FALSE(pending->answered);
+  EXPECT_TRUE(pending->cancelled);
 }
 
 TEST_F(NativeCommandTest, BothCommandsReachTheHandlerOnlyFromTheTwoWindowsOnGrantedPages) {
@@ -172,7 +202,10 @@ TEST_F(NativeCommandTest, BothCommandsReachTheHandlerOnlyFromTheTwoWindowsOnGran
     for (const char* command : {"native_info", "native_notify"}) {
       SCOPED_TRACE(c.page + " " + command);
       app().state<notify::NotifyLimiter>().recent.clear();
-      auto outcome = app().invoke(c.window, c.page, command, json{{"request", {{"title", "T"}}}});
+      auto started =
+          app().start_invoke(c.window, c.page, command, json{{"request", {{"title", "T"}}}});
+      app().answer_notifications();
+      const auto& outcome = *started;
       EXPECT_EQ(outcome.resolved, c.admitted) << outcome.value;
       if (!c.admitted) {
         EXPECT_EQ(outcome.value,

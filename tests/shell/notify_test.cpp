@@ -180,6 +180,9 @@ TEST(ReadRequest, ObjectAndArrayFormsWithEveryDetailText) {
       {R"({"request":"hi \"you\""})",
        std::unexpected(
            invalid(R"(invalid type: string "hi \"you\"", expected struct NotifyRequest)"))},
+      {"{\"request\":\"a\u007fb\u0080c\u009fd\u00a0\\u0001\"}",
+       std::unexpected(invalid("invalid type: string \"a\\u007fb\\u0080c\\u009fd\u00a0\\u0001\", "
+                               "expected struct NotifyRequest"))},
       {R"({"request":{"title":"T","icon":"x"}})",
        std::unexpected(invalid("unknown field `icon`, expected `title` or `body`"))},
       {R"({"request":{"Title":"T"}})",
@@ -199,6 +202,9 @@ TEST(ReadRequest, ObjectAndArrayFormsWithEveryDetailText) {
       {R"({"request":[5]})",
        std::unexpected(invalid("invalid type: integer `5`, expected a string"))},
       {R"({"request":["T",false]})",
+       std::unexpected(invalid("invalid type: boolean `false`, expected a string"))},
+      // Elements are read in order: the second one's fault before the length.
+      {R"({"request":["T",false,"c"]})",
        std::unexpected(invalid("invalid type: boolean `false`, expected a string"))},
       {R"({"request":["a","b","c"]})",
        std::unexpected(invalid("invalid length 3, expected fewer elements in array"))},

@@ -2,6 +2,7 @@
 // listeners and callbacks they take run on the event-loop thread.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -38,12 +39,20 @@ struct Notification {
   std::optional<std::string> body;
 };
 
+// How long show waits for the notification daemon to take a notification.
+inline constexpr std::chrono::seconds NOTIFICATION_ANSWER_TIMEOUT{5};
+
 class NotificationService {
  public:
   virtual ~NotificationService() = default;
-  // Success once the notification daemon took it, or the failure text.
-  // Event-loop thread; the daemon shows it in its own time.
-  [[nodiscard]] virtual Status show(const Notification& notification) = 0;
+  // Hands the notification to the notification daemon and returns at once;
+  // the event loop never waits for the daemon. `done` runs exactly once, on
+  // the event-loop thread and never before show returns: with success once
+  // the daemon has taken the notification (it answered with its id), else
+  // with the failure text: the daemon's or the bus's error, or that no
+  // answer came within NOTIFICATION_ANSWER_TIMEOUT. The daemon puts the
+  // notification on screen in its own time. Event-loop thread.
+  virtual void show(const Notification& notification, std::function<void(Status)> done) = 0;
 };
 
 class Opener {

@@ -3,10 +3,12 @@
 // the test desktop with its notification daemon, and a private bus without one.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 #include <csignal>
-
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,7 +31,7 @@ ProcessOutcome probe(const std::string& mode, std::vector<std::string> args,
   brisca::test::ProcessLaunch launch;
   launch.argv = std::move(args);
   launch.env = std::move(env);
-  // Well past the longest wait a probe is asked for (BRISCA_PROBE_WAIT_MS).
+  // Well past the notification service's wait for the daemon.
   launch.timeout = std::chrono::seconds(30);
   return run_process(launch);
 }
@@ -93,7 +95,11 @@ class NotifyMonitor {
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr, nullptr);
     if (bus_ == nullptr) return;
-    g_dbus_connection_add_filter(bus_, &NotifyMonitor::filter, this, nullptr);
+    // The filter keeps its own reference: GDBus's thread may still run it
+    // while this monitor goes away, and nothing it leaves behind may point here.
+    g_dbus_connection_add_filter(
+        bus_, &NotifyMonitor::filter, new std::shared_ptr<Seen>(seen_),
+        [](gpointer seen) { delete static_cast<std::shared_ptr<Seen>*>(seen); });
     GVariant* reply = g_dbus_connection_call_sync(
         bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Monitoring",
         "BecomeMonitor",
@@ -111,25 +117,32 @@ class NotifyMonitor {
   }
   bool watching() const { return watching_; }
   // app_name, app_icon, summary, body, desktop-entry hint of each call seen.
-  std::vector<std::vector<std::string>> calls;
+  std::vector<std::vector<std::string>> calls() const {
+    std::lock_guard lock(seen_->mutex);
+    return seen_->calls;
+  }
 
  private:
-  // Runs on GDBus's worker thread; the main thread reads `calls` after a
-  // main-loop turn. The idle hop keeps the two apart.
-  // Runs on GDBus's worker thread; an idle callback hands the call to the
-  // main thread. Method calls are swallowed: a monitor that answered one
-  // (GDBus would, with UnknownMethod) is thrown off the bus.
+  struct Seen {
+    std::mutex mutex;
+    std::vector<std::vector<std::string>> calls;
+  };
+
+  // Runs on GDBus's worker thread. Method calls are swallowed: a monitor
+  // that answered one (GDBus would, with UnknownMethod) is thrown off the bus.
   static GDBusMessage* filter(GDBusConnection*, GDBusMessage* message, gboolean incoming,
-                              gpointer self) {
+                              gpointer seen) {
     if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
       return message;
     }
-    if (g_strcmp0(g_dbus_message_get_member(message), "Notify") == 0) record(message, self);
+    if (g_strcmp0(g_dbus_message_get_member(message), "Notify") == 0) {
+      record(message, **static_cast<std::shared_ptr<Seen>*>(seen));
+    }
     g_object_unref(message);
     return nullptr;
   }
 
-  static void record(GDBusMessage* message, gpointer self) {
+  static void record(GDBusMessage* message, Seen& seen) {
     GVariant* body = g_dbus_message_get_body(message);
     const char *app, *icon, *summary, *text;
     guint32 replaces;
@@ -140,20 +153,15 @@ class NotifyMonitor {
                   &hints, &timeout);
     const char* entry = "";
     g_variant_lookup(hints, "desktop-entry", "&s", &entry);
-    auto* call = new std::pair<NotifyMonitor*, std::vector<std::string>>(
-        static_cast<NotifyMonitor*>(self),
-        std::vector<std::string>{app, icon, summary, text, entry});
+    {
+      std::lock_guard lock(seen.mutex);
+      seen.calls.push_back({app, icon, summary, text, entry});
+    }
     g_variant_unref(actions);
     g_variant_unref(hints);
-    g_idle_add_once(
-        [](gpointer data) {
-          std::unique_ptr<std::pair<NotifyMonitor*, std::vector<std::string>>> c(
-              static_cast<std::pair<NotifyMonitor*, std::vector<std::string>>*>(data));
-          c->first->calls.push_back(std::move(c->second));
-        },
-        call);
   }
 
+  std::shared_ptr<Seen> seen_ = std::make_shared<Seen>();
   GDBusConnection* bus_ = nullptr;
   bool watching_ = false;
 };
@@ -164,10 +172,10 @@ TEST(Notifications, ReachTheNotificationDaemon) {
   ASSERT_TRUE(monitor.watching());
   auto shown = probe("notify", {"Load 123 booked", "Pickup at 09:00\nDallas, TX"});
   EXPECT_EQ(shown.out, "ok\n");  // the daemon answered with an id
-  ASSERT_TRUE(iterate_until([&] { return !monitor.calls.empty(); }));
-  EXPECT_EQ(monitor.calls[0], (std::vector<std::string>{"Brisca Directory", "", "Load 123 booked",
-                                                        "Pickup at 09:00\nDallas, TX",
-                                                        "com.briscatms.freightscout"}));
+  ASSERT_TRUE(iterate_until([&] { return !monitor.calls().empty(); }));
+  EXPECT_EQ(monitor.calls()[0], (std::vector<std::string>{"Brisca Directory", "", "Load 123 booked",
+                                                          "Pickup at 09:00\nDallas, TX",
+                                                          "com.briscatms.freightscout"}));
   auto without_body = probe("notify", {"Only a title"});
   EXPECT_EQ(without_body.out, "ok\n");
 }
@@ -184,9 +192,14 @@ class EmptyBus {
                     "</policy></busconfig>\n");
     std::string config_arg = "--config-file=" + config.string();
     // Silenced, so that it never holds the test's output open should the test die.
-    daemon_ = g_subprocess_new(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE |
-                                                             G_SUBPROCESS_FLAGS_STDERR_SILENCE),
-                               nullptr, "dbus-daemon", "--nofork", config_arg.c_str(), nullptr);
+    GSubprocessLauncher* launcher = g_subprocess_launcher_new(static_cast<GSubprocessFlags>(
+        G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_SILENCE));
+    // Nor does it outlive a test that dies.
+    g_subprocess_launcher_set_child_setup(
+        launcher, [](gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); }, nullptr, nullptr);
+    daemon_ = g_subprocess_launcher_spawn(launcher, nullptr, "dbus-daemon", "--nofork",
+                                          config_arg.c_str(), nullptr);
+    g_object_unref(launcher);
     iterate_until([&] { return std::filesystem::exists(root_ / "socket"); });
   }
   ~EmptyBus() {
@@ -204,22 +217,20 @@ class EmptyBus {
   GSubprocess* daemon_ = nullptr;
 };
 
-TEST(Notifications, FailAtOnceWithoutABusAndLogWhatTheBusAnswersLater) {
+TEST(Notifications, FailWithTheBussAnswerWhenNobodyTakesThem) {
   EmptyBus bus;
   auto no_daemon =
-      probe("notify", {"Nobody listens"},
-            {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}, {"BRISCA_PROBE_WAIT_MS", "10000"}});
-  EXPECT_EQ(no_daemon.exit_code, 0) << no_daemon.out;
-  EXPECT_TRUE(
-      no_daemon.out.starts_with("ok\nWARN the notification daemon did not show a notification: "))
+      probe("notify", {"Nobody listens"}, {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+  EXPECT_EQ(no_daemon.exit_code, 1) << no_daemon.out;
+  EXPECT_TRUE(no_daemon.out.starts_with("GDBus.Error:org.freedesktop.DBus.Error.ServiceUnknown: "))
       << no_daemon.out;
-  EXPECT_NE(no_daemon.out.find("ServiceUnknown"), std::string::npos) << no_daemon.out;
 
   auto no_bus = probe(
       "notify", {"No bus"},
       {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"}, {"DISPLAY", std::nullopt}});
   EXPECT_EQ(no_bus.exit_code, 1);
   EXPECT_GT(no_bus.out.size(), 1u) << "an error text";
+  EXPECT_EQ(no_bus.out.find("answered inside show"), std::string::npos) << no_bus.out;
 }
 
 // The process that owns the notification daemon's name on the session bus.
@@ -238,16 +249,15 @@ pid_t notification_daemon_pid() {
   return static_cast<pid_t>(pid);
 }
 
-TEST(Notifications, AHungDaemonDoesNotHoldTheCaller) {
+TEST(Notifications, AHungDaemonFailsOnceTheAnswerIsOverdue) {
   expect_desktop();
   pid_t daemon = notification_daemon_pid();
   ASSERT_GT(daemon, 0);
   ASSERT_EQ(kill(daemon, SIGSTOP), 0);
   auto shown = probe("notify", {"While the daemon sleeps"});
   kill(daemon, SIGCONT);
-  // Waiting for the daemon's answer would end in the call's timeout error.
-  EXPECT_EQ(shown.exit_code, 0);
-  EXPECT_EQ(shown.out, "ok\n");
+  EXPECT_EQ(shown.exit_code, 1);
+  EXPECT_EQ(shown.out, "the notification daemon did not answer within 5 seconds\n");
 }
 
 }  // namespace

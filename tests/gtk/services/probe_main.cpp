@@ -4,14 +4,12 @@
 //   instance  start the single-instance service as the program would; a first
 //             copy prints "first" and ends with code 3
 //   open URL, notify TITLE [BODY], register
-//             (notify: with BRISCA_PROBE_WAIT_MS, waits that long for a
-//             logged failure of the daemon and prints it)
 //             use that service and print "ok" or its error (open: with GTK
-//             on the display, as in the program)
+//             on the display, as in the program; notify: once the daemon
+//             answered or the service gave up)
 //   record    (default) append each argument as a line to $BRISCA_PROBE_RECORD
 #include <gtk/gtk.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,7 +17,6 @@
 #include <string_view>
 
 #include "platform/backend.h"
-#include "platform/log.h"
 #include "service_test_app.h"
 
 namespace {
@@ -33,17 +30,6 @@ int report(const platform::Status& status) {
   std::printf("%s\n", status ? "ok" : status.error().c_str());
   return status ? 0 : 1;
 }
-
-// Log lines go to standard output, after the service's answer.
-struct PrintedLog final : platform::log::Sink {
-  void write(platform::log::Level level, std::string_view, std::string_view message) override {
-    std::printf("%s %.*s\n", std::string(platform::log::level_word(level)).c_str(),
-                static_cast<int>(message.size()), message.data());
-    std::fflush(stdout);
-    written = true;
-  }
-  std::atomic<bool> written = false;
-};
 
 int start(brisca::test::ServiceTestApp& app, std::unique_ptr<platform::Plugin> plugin) {
   if (auto started = plugin->start(app); !started) {
@@ -74,24 +60,14 @@ int main(int argc, char** argv) {
   }
   if (mode == "notify") {
     if (int failed = start(app, platform::notification_plugin())) return failed;
-    auto sink = std::make_shared<PrintedLog>();
-    platform::log::install(sink, platform::log::Level::Info);
     platform::Notification notification{arg(1), argc > 2 ? std::optional(arg(2)) : std::nullopt};
-    int code = report(app.state<platform::NotificationService>().show(notification));
-    std::fflush(stdout);
-    // The call is on its way; send it before the process ends, and wait a
-    // while, if asked, for a failure that the daemon reports later.
-    if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
-      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-      g_object_unref(bus);
-    }
-    gint64 until = g_get_monotonic_time() + std::stoll(env_or("BRISCA_PROBE_WAIT_MS", "0")) * 1000;
-    guint tick = g_timeout_add(
-        50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-    while (!sink->written && g_get_monotonic_time() < until)
-      g_main_context_iteration(nullptr, TRUE);
-    g_source_remove(tick);
-    return code;
+    std::optional<platform::Status> answer;
+    app.state<platform::NotificationService>().show(
+        notification, [&answer](platform::Status shown) { answer = std::move(shown); });
+    // The service promises to answer only after show returned.
+    if (answer) std::printf("answered inside show\n");
+    while (!answer) g_main_context_iteration(nullptr, TRUE);
+    return report(*answer);
   }
   if (mode == "register") {
     if (int failed = start(app, platform::deep_link_plugin())) return failed;

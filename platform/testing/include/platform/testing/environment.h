@@ -34,7 +34,7 @@ struct Environment {
   std::optional<std::string> show_error;
   std::optional<std::string> focus_error;
   std::optional<std::string> opener_error;
-  std::optional<std::string> notification_error;
+  std::optional<std::string> notification_error;  // what the daemon answers
   // Runs inside the next window creation, as a nested event would.
   std::function<void()> during_window_creation;
   MonotonicInstant start_time{1000, 0};

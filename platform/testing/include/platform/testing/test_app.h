@@ -102,6 +102,10 @@ class TestApp final : public App {
   void second_launch(std::vector<std::string> args, std::string cwd);
   // The deep-link service announces this payload to its listeners, as it is.
   void announce_deep_links(std::string_view payload);
+  // The notification daemon answers every notification shown so far and not
+  // yet answered: it takes them, or fails with notification_error. Returns
+  // how many it answered.
+  std::size_t answer_notifications();
   // The page calls a command; the outcome as it stands when the handler returned.
   InvokeOutcome invoke(std::string_view window_label, std::string_view page_url,
                        std::string command, InvokeBody body);
