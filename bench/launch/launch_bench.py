@@ -89,8 +89,10 @@ def main():
     args = parser.parse_args()
     page = "file://" + quote(os.path.abspath(args.page)) + "?path=%2Fdashboard%2Fcarriers%3Fview%3Dfind"
 
+    load_before = os.getloadavg()
     shell, bare = paired_launches(args, [args.shell], [args.bare, page], args.runs)
     second_ms, second_codes, bare_start_ms = second_launches(args)
+    load_after = os.getloadavg()
 
     def line(what, index, scale, unit, goal):
         print(f"{what:<34} shell {median_of(shell, index) / scale:8.1f} {unit}  "
@@ -99,7 +101,11 @@ def main():
 
     print(f"{args.runs} pairs of launches, shell and bare alternating; medians, and the median of the "
           f"pairwise ratios; settle {args.settle_ms} ms before reading memory")
-    line("launch to first paint", 0, 1, "ms", "1.10")
+    # Figures from a busy machine mean little; the load says how busy it was.
+    print(f"load average (1, 5, 15 min) {load_before[0]:.1f} {load_before[1]:.1f} {load_before[2]:.1f} "
+          f"before, {load_after[0]:.1f} {load_after[1]:.1f} {load_after[2]:.1f} after, "
+          f"on {os.cpu_count()} processors")
+    line("launch to first paint", 0, 1, "ms", "1.05")
     line("resident memory, UI process", 1, 1024, "MiB", "1.10")
     line("resident memory, with web processes", 2, 1024, "MiB", "-")
     print(f"{'second launch to exit':<34} shell {second_ms:8.1f} ms  (goal <= 20 ms median of {args.second_runs}; "

@@ -1,6 +1,7 @@
 // The application's default window icon. GTK 4 takes icons by name only, so
 // the context's RGBA icon is written as a PNG into a private icon folder
-// that is added to the display's icon theme.
+// that is added to the display's icon theme. A stamp beside the PNG names the
+// pixels it holds, so a start with the same icon writes nothing.
 #pragma once
 
 #include <filesystem>

@@ -1,10 +1,12 @@
 // Answers from workers and after closing, the setup hook's failure and the
-// default icon. Windows by label and their operations before and after
-// closing are rows of the conformance table.
+// default icon, written again only when it changes. Windows by label and
+// their operations before and after closing are rows of the conformance table.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -147,6 +149,41 @@ TEST(Window, TheContextIconBecomesTheDefaultIcon) {
   auto identifier = desktop::program_context().config_record.identifier;
   EXPECT_EQ(result.lines,
             (std::vector<std::string>{"icon " + identifier, "file written", "theme finds it"}));
+}
+
+// Each start installs the icon; the PNG is left alone while the pixels are
+// the ones it was written from. A marker in its place shows whether it was.
+TEST(Window, TheIconFileIsWrittenAgainOnlyWhenThePixelsChange) {
+  auto identifier = desktop::program_context().config_record.identifier;
+  auto file = platform::os::local_data_dir() / identifier / "icons" / (identifier + ".png");
+  auto start_with = [](std::uint8_t shade) {
+    return desktop::run_in_child([shade] {
+      auto context = desktop::program_context();
+      context.window_icon =
+          context::IconImage{std::vector<std::uint8_t>(16 * 16 * 4, shade), 16, 16};
+      desktop::run_app(
+          [](platform::App&) -> platform::Status {
+            desktop::quit();
+            return {};
+          },
+          {}, std::move(context));
+    });
+  };
+  auto contents = [&file] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string marker = "left alone";
+
+  ASSERT_EQ(start_with(0x40).exit_code, 0);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << marker;
+  ASSERT_EQ(start_with(0x40).exit_code, 0);
+  EXPECT_EQ(contents(), marker) << "same pixels";
+  ASSERT_EQ(start_with(0x80).exit_code, 0);
+  EXPECT_TRUE(contents().starts_with("\x89PNG")) << "other pixels";
+  std::filesystem::remove(file);
+  ASSERT_EQ(start_with(0x80).exit_code, 0);
+  EXPECT_TRUE(contents().starts_with("\x89PNG")) << "a missing file";
 }
 
 }  // namespace

@@ -83,6 +83,8 @@ Result<std::shared_ptr<WebViewWindow>> WebViewWindow::create(WebViewHost& host,
               [weak = std::weak_ptr<WebViewWindow>(self)](WebKitUserContentFilter* filter) {
                 if (auto window = weak.lock()) window->put_filter_in_place(filter);
               });
+  // The web process starts while the window is being realized.
+  if (auto status = self->navigate(*start); !status) return std::unexpected(status.error());
 
   const auto& s = self->settings_;
   auto* window = GTK_WINDOW(gtk_application_window_new(host.application()));
@@ -101,7 +103,6 @@ Result<std::shared_ptr<WebViewWindow>> WebViewWindow::create(WebViewHost& host,
                                   menu_bar_height(window, static_cast<int>(s.inner_size.width)));
   connect_shared(window, "destroy", G_CALLBACK(on_destroy), self);
 
-  if (auto status = self->navigate(*start); !status) return std::unexpected(status.error());
   if (s.focused) {
     gtk_window_present(window);
   } else {
