@@ -43,13 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // The first byte picks a setter and a URL, the rest is the value.
   if (input.empty()) return 0;
-  static constexpr void (url::Url::*kSetters[])(std::string_view) = {
+  static constexpr void (url::Url::*SETTERS[])(std::string_view) = {
       &url::Url::set_protocol, &url::Url::set_username, &url::Url::set_password,
       &url::Url::set_host,     &url::Url::set_hostname, &url::Url::set_port,
       &url::Url::set_pathname, &url::Url::set_search,   &url::Url::set_hash};
   const unsigned pick = data[0];
   url::Url changed = pick & 0x80 ? custom : base;
-  (changed.*kSetters[(pick & 0x7F) % std::size(kSetters)])(input.substr(1));
+  (changed.*SETTERS[(pick & 0x7F) % std::size(SETTERS)])(input.substr(1));
   check_reparse(input, changed);
   return 0;
 }

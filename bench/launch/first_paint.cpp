@@ -27,7 +27,7 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kGiveUp = std::chrono::seconds(60);
+constexpr auto GIVE_UP = std::chrono::seconds(60);
 
 Window find_named(Display* display, Window parent, const char* title, int depth) {
   Window root_return, parent_return, *children = nullptr;
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
   }
   long paint_ms = -1;
   Window window = 0;
-  while (Clock::now() - start < kGiveUp) {
+  while (Clock::now() - start < GIVE_UP) {
     if (window == 0) window = find_named(display, DefaultRootWindow(display), title, 2);
     if (window != 0 && shows_start_page(display, window)) {
       paint_ms =

@@ -13,7 +13,7 @@ using nlohmann::json;
 // Debian's ICU 72, while the vectors follow Unicode 17. A failing case whose
 // input holds one of them is skipped. SkipListStillNeeded fails once ICU
 // knows better, so the list shrinks with a newer ICU.
-const std::map<char32_t, std::string> kNewerUnicode = {
+const std::map<char32_t, std::string> NEWER_UNICODE = {
     {0x04C0, "CYRILLIC LETTER PALOCHKA: disallowed in 15, mapped to U+04CF since 16"},
     {0x10A0, "GEORGIAN CAPITAL LETTER AN: disallowed in 15, mapped to lower case since 16"},
     {0x10A1, "GEORGIAN CAPITAL LETTER BAN: disallowed in 15, mapped to lower case since 16"},
@@ -115,7 +115,7 @@ void run_host_vectors(const std::string& name, const std::string& file, bool wit
     bool excused = false;
     if (!diff.empty())
       for (char32_t cp : code_points(test["input"]))
-        excused = excused || kNewerUnicode.contains(cp);
+        excused = excused || NEWER_UNICODE.contains(cp);
     if (excused)
       tally.skip();
     else
@@ -129,7 +129,7 @@ TEST(UrlConformance, Toascii) { run_host_vectors("toascii", "toascii.json", true
 TEST(UrlConformance, IdnaTestV2) { run_host_vectors("IdnaTestV2", "IdnaTestV2.json", false); }
 
 TEST(UrlConformance, SkipListStillNeeded) {
-  for (const auto& [cp, why] : kNewerUnicode) {
+  for (const auto& [cp, why] : NEWER_UNICODE) {
     auto ascii = url::domain_to_ascii(utf8(cp) + ".com");
     if (cp == 0x1E9E)
       EXPECT_EQ(ascii.value_or(""), "ss.com") << why;

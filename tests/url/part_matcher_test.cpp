@@ -43,17 +43,17 @@ TEST(PartMatcher, AgreesWithTheRegularExpressionOnPathnames) {
         "/:a/*",    "{/foo}?/bar", "{/:a}*",     "{/:a}+",     "/{:a.}?:b",  "/foo{-:a}*",
         "{x:a-}+",  "*/*",         "*//*",       ":a:b",       ":a*:b",      "/:a.",
         "/:a..",    "{/foo}*",     "{/foo}+",    "/f*o",       ":a-:b-:c"}) {
-    expect_same_groups(pattern, url::pattern::kPathnameOptions);
+    expect_same_groups(pattern, url::pattern::PATHNAME_OPTIONS);
   }
 }
 
 TEST(PartMatcher, AgreesWithTheRegularExpressionOnOtherComponents) {
   for (const char* pattern : {"*", ":name", ":name*", "{:a.}?b", "foo.:tld", "*.foo", ":a.:b",
                               "{:sub.}*example", "a*", ":x+"}) {
-    expect_same_groups(pattern, url::pattern::kHostnameOptions);
-    expect_same_groups(pattern, url::pattern::kDefaultOptions);
+    expect_same_groups(pattern, url::pattern::HOSTNAME_OPTIONS);
+    expect_same_groups(pattern, url::pattern::DEFAULT_OPTIONS);
   }
-  Options ignore_case = url::pattern::kPathnameOptions;
+  Options ignore_case = url::pattern::PATHNAME_OPTIONS;
   ignore_case.ignore_case = true;
   for (const char* pattern : {"/foo/bar", "/FOO/:bar", "/foo/*"}) {
     expect_same_groups(pattern, ignore_case);
@@ -65,11 +65,11 @@ TEST(PartMatcher, AgreesWithTheRegularExpressionOnOtherComponents) {
 // does not follow that rule, so these are checked against fixed values.
 TEST(PartMatcher, OptionalIterationMatchingNothingLeavesTheGroupUndefined) {
   using Groups = std::vector<std::optional<std::string>>;
-  auto trailing = Component::compile("*{}**?", unchanged, url::pattern::kPathnameOptions);
+  auto trailing = Component::compile("*{}**?", unchanged, url::pattern::PATHNAME_OPTIONS);
   ASSERT_TRUE(trailing.has_value()) << trailing.error();
   EXPECT_EQ(trailing->match("foobar"), (Groups{"foobar", std::nullopt}));
   EXPECT_EQ(trailing->match(""), (Groups{"", std::nullopt}));
-  auto repeated = Component::compile("{:a}*", unchanged, url::pattern::kDefaultOptions);
+  auto repeated = Component::compile("{:a}*", unchanged, url::pattern::DEFAULT_OPTIONS);
   ASSERT_TRUE(repeated.has_value()) << repeated.error();
   EXPECT_EQ(repeated->match(""), (Groups{""}));  // the group around the loop takes part
 }

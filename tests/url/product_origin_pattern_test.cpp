@@ -8,15 +8,15 @@
 
 namespace {
 
-const std::string kOrigin(brisca::build::SHELL_ORIGIN);
+const std::string ORIGIN(brisca::build::SHELL_ORIGIN);
 
 std::string host_of_origin() {
-  auto url = url::Url::parse(kOrigin);
+  auto url = url::Url::parse(ORIGIN);
   return url ? url->hostname() : std::string();
 }
 
 TEST(ProductOriginPattern, ComponentsFollowTheConstructorString) {
-  auto pattern = url::UrlPattern::parse(kOrigin + "/*");
+  auto pattern = url::UrlPattern::parse(ORIGIN + "/*");
   ASSERT_TRUE(pattern.has_value()) << pattern.error();
   EXPECT_EQ(pattern->protocol(), "https");
   EXPECT_EQ(pattern->username(), "*");
@@ -35,17 +35,17 @@ struct AddressCase {
 };
 
 TEST(ProductOriginPattern, AdmitsOnlyTheOriginWithTheDefaultPort) {
-  auto pattern = url::UrlPattern::parse(kOrigin + "/*");
+  auto pattern = url::UrlPattern::parse(ORIGIN + "/*");
   ASSERT_TRUE(pattern.has_value()) << pattern.error();
   const std::string host = host_of_origin();
   const AddressCase cases[] = {
-      {kOrigin, true},
-      {kOrigin + "/", true},
-      {kOrigin + "/directory/carriers?page=2&q=a%20b#top", true},
-      {kOrigin + ":443/deep/path/", true},  // the default port is no port
+      {ORIGIN, true},
+      {ORIGIN + "/", true},
+      {ORIGIN + "/directory/carriers?page=2&q=a%20b#top", true},
+      {ORIGIN + ":443/deep/path/", true},  // the default port is no port
       {"https://user:secret@" + host + "/x", true},
       {"HTTPS://" + host + "/x", true},
-      {kOrigin + ":8443/", false},
+      {ORIGIN + ":8443/", false},
       {"http://" + host + "/", false},
       {"wss://" + host + "/", false},
       {"https://evil.example/" + host, false},
@@ -60,9 +60,9 @@ TEST(ProductOriginPattern, AdmitsOnlyTheOriginWithTheDefaultPort) {
 }
 
 TEST(ProductOriginPattern, ExecReportsTheWildcardGroups) {
-  auto pattern = url::UrlPattern::parse(kOrigin + "/*");
+  auto pattern = url::UrlPattern::parse(ORIGIN + "/*");
   ASSERT_TRUE(pattern.has_value()) << pattern.error();
-  auto result = pattern->exec(kOrigin + "/a/b?c=d#e");
+  auto result = pattern->exec(ORIGIN + "/a/b?c=d#e");
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->pathname.input, "/a/b");
   EXPECT_EQ(result->pathname.groups.at("0"), "a/b");

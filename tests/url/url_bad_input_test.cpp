@@ -10,7 +10,7 @@ namespace {
 
 using namespace std::string_literals;
 
-constexpr std::size_t kMiB = 1 << 20;
+constexpr std::size_t MIB = 1 << 20;
 
 void expect_stable(const url::Url& u) {
   auto again = url::Url::parse(u.href());
@@ -23,12 +23,12 @@ struct Case {
 };
 
 std::vector<Case> cases() {
-  const std::string mib(kMiB, 'a');
+  const std::string mib(MIB, 'a');
   std::string dot_segments;
-  for (std::size_t i = 0; i < kMiB / 3; ++i) dot_segments += "../";
-  std::string bracket_colons = "http://[" + std::string(kMiB, ':') + "]/";
+  for (std::size_t i = 0; i < MIB / 3; ++i) dot_segments += "../";
+  std::string bracket_colons = "http://[" + std::string(MIB, ':') + "]/";
   std::string utf8_host;
-  for (std::size_t i = 0; i < kMiB / 2; ++i) utf8_host += "\xC3\xA9";
+  for (std::size_t i = 0; i < MIB / 2; ++i) utf8_host += "\xC3\xA9";
   return {
       {"long path", "https://h/" + mib, "https://h/" + mib},
       {"long host", "https://" + mib + "/", "https://" + mib + "/"},
@@ -36,7 +36,7 @@ std::vector<Case> cases() {
       {"many dot segments", "https://h/a/" + dot_segments + "b", "https://h/b"},
       {"long non-ASCII host", "https://" + utf8_host + "/", ""},  // label too long for punycode
       {"long IPv6", bracket_colons, ""},
-      {"long port", "https://h:" + std::string(kMiB, '9') + "/", ""},
+      {"long port", "https://h:" + std::string(MIB, '9') + "/", ""},
       {"NUL in path", "https://h/a\0b"s, "https://h/a%00b"},
       {"NUL in domain", "https://a\0b/"s, ""},
       {"NUL in opaque host", "sc://a\0b/"s, ""},
@@ -64,7 +64,7 @@ TEST(UrlBadInput, GivesAUrlOrAFailure) {
 }
 
 TEST(UrlBadInput, SettersTakeHostileValues) {
-  const std::string values[] = {std::string(kMiB, 'x'), "\0\xFF#?/\\:@[]"s, "\xED\xA0\x80"};
+  const std::string values[] = {std::string(MIB, 'x'), "\0\xFF#?/\\:@[]"s, "\xED\xA0\x80"};
   for (const auto& value : values) {
     url::Url u = *url::Url::parse("https://user@h:81/p?q#f");
     for (auto setter : {&url::Url::set_href, &url::Url::set_protocol, &url::Url::set_username,
@@ -79,7 +79,7 @@ TEST(UrlBadInput, SettersTakeHostileValues) {
 
 // Random mixes of URL syntax and odd bytes, with and without a base.
 TEST(UrlBadInput, RandomInputsReparseToTheSameUrl) {
-  static constexpr std::string_view kTokens[] = {
+  static constexpr std::string_view TOKENS[] = {
       "http:",     "file:",   "sc:",      "//",   "/",
       "\\",        "..",      ".",        "%2e",  "?",
       "#",         "@",       ":",        "[",    "]",
@@ -92,7 +92,7 @@ TEST(UrlBadInput, RandomInputsReparseToTheSameUrl) {
   for (int i = 0; i < 20000; ++i) {
     std::string input;
     const int length = static_cast<int>(random() % 12);
-    for (int k = 0; k < length; ++k) input += kTokens[random() % std::size(kTokens)];
+    for (int k = 0; k < length; ++k) input += TOKENS[random() % std::size(TOKENS)];
     for (const url::Url* b : {static_cast<const url::Url*>(nullptr), &base}) {
       auto result = url::Url::parse(input, b);
       if (result) expect_stable(*result);

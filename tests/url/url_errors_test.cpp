@@ -11,7 +11,7 @@ struct Case {
   std::string_view description;
 };
 
-const Case kCases[] = {
+const Case CASES[] = {
     {"loads/7", "", "relative URL without a base"},
     {"", "", "relative URL without a base"},
     {"?q", "", "relative URL without a base"},
@@ -37,7 +37,7 @@ const Case kCases[] = {
 };
 
 TEST(UrlErrors, EachFailureHasItsDescription) {
-  for (const auto& c : kCases) {
+  for (const auto& c : CASES) {
     auto result = c.base.empty() ? url::Url::parse(c.input) : url::Url::parse(c.input, c.base);
     ASSERT_FALSE(result.has_value()) << c.input << " parsed as " << result->href();
     EXPECT_EQ(result.error().description, c.description) << c.input;

@@ -79,7 +79,7 @@ TEST(UrlPatternBadInput, CustomRegexpGroupsStayBoundedOnLongComponents) {
 // Random strings of pattern syntax: each gives a pattern or an error, and a
 // pattern matches or not, without crashing (the sanitizer build checks more).
 TEST(UrlPatternBadInput, RandomPatternSyntaxNeverCrashes) {
-  static constexpr std::string_view kPieces[] = {
+  static constexpr std::string_view PIECES[] = {
       "https", "://", ":",  "/", "*", "?", "+",    "{",        "}", "(", ")",
       "(?:",   "\\",  "[",  "]", "^", "a", "0",    ".",        "#", "@", ":id",
       "[a-z]", "--",  "&&", "|", "%", " ", "\xff", "\xc3\xa9", "-"};
@@ -88,7 +88,7 @@ TEST(UrlPatternBadInput, RandomPatternSyntaxNeverCrashes) {
   for (int round = 0; round < 3000; ++round) {
     std::string text;
     const int length = 1 + static_cast<int>(random() % 12);
-    for (int k = 0; k < length; ++k) text += kPieces[random() % std::size(kPieces)];
+    for (int k = 0; k < length; ++k) text += PIECES[random() % std::size(PIECES)];
     for (const bool as_pathname : {false, true}) {
       std::expected<url::UrlPattern, std::string> pattern = std::unexpected("");
       if (as_pathname) {

@@ -23,7 +23,7 @@ using nlohmann::json;
 // feature it needs. Every case of the current vectors passes: the `v` flag's
 // class set operations and named groups are rewritten, and no case needs
 // lookbehind or \p{}.
-const std::map<std::string, std::string> kSkipList = {};
+const std::map<std::string, std::string> SKIP_LIST = {};
 
 std::string read_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -77,8 +77,8 @@ std::string replace_lone_surrogates(const std::string& text) {
   return out;
 }
 
-constexpr const char* kComponents[] = {"protocol", "username", "password", "hostname",
-                                       "port",     "pathname", "search",   "hash"};
+constexpr const char* COMPONENTS[] = {"protocol", "username", "password", "hostname",
+                                      "port",     "pathname", "search",   "hash"};
 
 const std::string& pattern_component(const url::UrlPattern& pattern, const std::string& name) {
   if (name == "protocol") return pattern.protocol();
@@ -188,7 +188,7 @@ std::string run_case(const json& entry) {
   } else if (args.size() > 1 && args[1].is_string()) {
     if (auto parsed = url::Url::parse(args[1].get<std::string>())) base_url = *parsed;
   }
-  static const std::map<std::string, std::vector<std::string>> kEarlier = {
+  static const std::map<std::string, std::vector<std::string>> EARLIER = {
       {"protocol", {}},
       {"hostname", {"protocol"}},
       {"port", {"protocol", "hostname"}},
@@ -197,7 +197,7 @@ std::string run_case(const json& entry) {
       {"pathname", {"protocol", "hostname", "port"}},
       {"search", {"protocol", "hostname", "port", "pathname"}},
       {"hash", {"protocol", "hostname", "port", "pathname", "search"}}};
-  for (const std::string component : kComponents) {
+  for (const std::string component : COMPONENTS) {
     std::string expected;
     if (expected_obj.contains(component)) {
       expected = expected_obj.at(component).get<std::string>();
@@ -207,7 +207,7 @@ std::string run_case(const json& entry) {
                !args[0].at(component).get<std::string>().empty()) {
       expected = args[0].at(component).get<std::string>();
     } else if (!args.empty() && args[0].is_object() &&
-               std::any_of(kEarlier.at(component).begin(), kEarlier.at(component).end(),
+               std::any_of(EARLIER.at(component).begin(), EARLIER.at(component).end(),
                            [&](const std::string& c) { return args[0].contains(c); })) {
       expected = "*";
     } else if (base_url && component != "username" && component != "password") {
@@ -247,7 +247,7 @@ std::string run_case(const json& entry) {
   if (tested != result.has_value()) return "test() and exec() disagree";
   if (expected_match.is_null()) return result ? "matched, expected no match" : "";
   if (!result) return "no match, expected a match";
-  for (const std::string component : kComponents) {
+  for (const std::string component : COMPONENTS) {
     json expected = expected_match.contains(component) ? expected_match.at(component) : json();
     if (expected.is_null()) {
       expected = {{"input", ""}, {"groups", json::object()}};
@@ -284,13 +284,13 @@ TEST(UrlPatternConformance, Urlpatterntestdata) {
     const json& entry = data[index];
     const std::string key = entry.at("pattern").dump();
     const std::string failure = run_case(entry);
-    const auto skip = kSkipList.find(key);
+    const auto skip = SKIP_LIST.find(key);
     if (failure.empty()) {
       ++passed;
       continue;
     }
     ++failed;
-    if (skip != kSkipList.end()) {
+    if (skip != SKIP_LIST.end()) {
       std::cout << "skipped #" << index << " " << key << ": " << skip->second << "\n";
       continue;
     }

@@ -6,12 +6,12 @@ namespace url::pattern {
 
 namespace {
 
-constexpr std::string_view kDummyInput = "https://dummy.invalid/";
+constexpr std::string_view DUMMY_INPUT = "https://dummy.invalid/";
 // A second dummy with another host and a port: a setter leaves a URL alone on
 // failure, so a value failed exactly when the two dummies still differ.
-constexpr std::string_view kOtherDummyInput = "https://other-dummy.invalid:1/";
+constexpr std::string_view OTHER_DUMMY_INPUT = "https://other-dummy.invalid:1/";
 
-Url dummy(std::string_view input = kDummyInput) { return *Url::parse(input); }
+Url dummy(std::string_view input = DUMMY_INPUT) { return *Url::parse(input); }
 
 std::unexpected<std::string> failure(std::string_view component, std::string_view value) {
   return std::unexpected("invalid " + std::string(component) + " '" + std::string(value) + "'");
@@ -55,7 +55,7 @@ Canonical canonicalize_password(std::string_view value) {
 Canonical canonicalize_hostname(std::string_view value) {
   if (value.empty()) return std::string();
   Url url = dummy();
-  Url other = dummy(kOtherDummyInput);
+  Url other = dummy(OTHER_DUMMY_INPUT);
   url.set_hostname(value);
   other.set_hostname(value);
   const std::string host(url.host().value_or(""));
@@ -106,7 +106,7 @@ Canonical canonicalize_opaque_pathname(std::string_view value) {
   if (value.empty()) return std::string();
   // No setter reaches the opaque-path state, so this does what that state
   // does: drop tabs and newlines, percent-encode the C0 control set.
-  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr char HEX[] = "0123456789ABCDEF";
   std::string result;
   result.reserve(value.size());
   for (char c : value) {
@@ -114,8 +114,8 @@ Canonical canonicalize_opaque_pathname(std::string_view value) {
     if (byte == '\t' || byte == '\n' || byte == '\r') continue;
     if (byte < 0x20 || byte > 0x7E) {
       result += '%';
-      result += kHex[byte >> 4];
-      result += kHex[byte & 0xF];
+      result += HEX[byte >> 4];
+      result += HEX[byte & 0xF];
     } else {
       result += c;
     }

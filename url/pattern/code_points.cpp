@@ -4,7 +4,7 @@ namespace url::pattern {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t REPLACEMENT = 0xFFFD;
 
 // Decodes one code point at `pos`, advancing it; invalid sequences consume one byte.
 char32_t decode_one(std::string_view text, std::size_t& pos) {
@@ -25,23 +25,23 @@ char32_t decode_one(std::string_view text, std::size_t& pos) {
     length = 4, value = lead & 0x07, minimum = 0x10000;
   } else {
     ++pos;
-    return kReplacement;
+    return REPLACEMENT;
   }
   if (pos + length > text.size()) {
     ++pos;
-    return kReplacement;
+    return REPLACEMENT;
   }
   for (int i = 1; i < length; ++i) {
     const unsigned char next = byte(pos + i);
     if ((next & 0xC0) != 0x80) {
       ++pos;
-      return kReplacement;
+      return REPLACEMENT;
     }
     value = (value << 6) | (next & 0x3F);
   }
   if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
     ++pos;
-    return kReplacement;
+    return REPLACEMENT;
   }
   pos += length;
   return value;
@@ -82,7 +82,7 @@ std::string encode_utf8(std::u32string_view text) {
 }
 
 char32_t first_code_point(std::string_view text) {
-  if (text.empty()) return kReplacement;
+  if (text.empty()) return REPLACEMENT;
   std::size_t pos = 0;
   return decode_one(text, pos);
 }

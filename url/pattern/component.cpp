@@ -8,7 +8,7 @@ namespace url::pattern {
 std::expected<Component, std::string> Component::compile(std::string_view input,
                                                          const EncodingCallback& encode,
                                                          const Options& options) {
-  if (input.size() > kMaxPatternLength) return std::unexpected("pattern too long");
+  if (input.size() > MAX_PATTERN_LENGTH) return std::unexpected("pattern too long");
   auto parts = parse_pattern_string(input, options, encode);
   if (!parts) return std::unexpected(parts.error());
   auto [regexp, names] = generate_regexp_and_names(*parts, options);

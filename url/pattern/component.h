@@ -17,7 +17,7 @@ namespace url::pattern {
 
 // Longest pattern string accepted for one component (bytes); longer ones are
 // refused so that compiling and matching stay bounded.
-inline constexpr std::size_t kMaxPatternLength = std::size_t{16} * 1024;
+inline constexpr std::size_t MAX_PATTERN_LENGTH = std::size_t{16} * 1024;
 
 class Component {
  public:

@@ -245,7 +245,7 @@ class ConstructorStringParser {
 
   std::expected<bool, std::string> protocol_is_special() const {
     auto component =
-        Component::compile(make_component_string(), canonicalize_protocol, kDefaultOptions);
+        Component::compile(make_component_string(), canonicalize_protocol, DEFAULT_OPTIONS);
     if (!component) return std::unexpected(component.error());
     return matches_special_scheme(*component);
   }
@@ -265,7 +265,7 @@ class ConstructorStringParser {
 }  // namespace
 
 std::expected<UrlPatternInit, std::string> parse_constructor_string(std::string_view input) {
-  if (input.size() > kMaxPatternLength) return std::unexpected("pattern too long");
+  if (input.size() > MAX_PATTERN_LENGTH) return std::unexpected("pattern too long");
   std::u32string code_points = decode_utf8(input);
   auto tokens = tokenize(code_points, TokenizePolicy::lenient);
   if (!tokens) return std::unexpected(tokens.error());

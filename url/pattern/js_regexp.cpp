@@ -8,7 +8,7 @@ namespace url::pattern {
 
 namespace {
 
-constexpr int kMaxGroupDepth = 64;
+constexpr int MAX_GROUP_DEPTH = 64;
 
 bool is_hex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -84,7 +84,7 @@ class Translator {
   }
 
   std::expected<void, std::string> open_group() {
-    if (++depth_ > kMaxGroupDepth) return invalid("groups nested too deeply");
+    if (++depth_ > MAX_GROUP_DEPTH) return invalid("groups nested too deeply");
     if (pos_ + 1 >= in_.size() || in_[pos_ + 1] != '?') {
       out_ += '(';
       ++pos_;
@@ -171,10 +171,10 @@ class Translator {
         value = value * 16 + std::stoul(std::string(1, h), nullptr, 16);
       }
       if (value >= 0x80) return unsupported("non-ASCII \\u{} escapes");
-      static constexpr char kHex[] = "0123456789ABCDEF";
+      static constexpr char HEX[] = "0123456789ABCDEF";
       out_ += "\\x";
-      out_ += kHex[value >> 4];
-      out_ += kHex[value & 0xF];
+      out_ += HEX[value >> 4];
+      out_ += HEX[value & 0xF];
       pos_ += 2 + end + 1;
       return {};
     }
@@ -227,7 +227,7 @@ std::expected<JsRegexp, std::string> JsRegexp::compile(std::string_view source, 
 
 std::optional<std::vector<std::optional<std::string>>> JsRegexp::match(
     std::string_view input, std::size_t group_count) const {
-  if (backtracking_ && input.size() > kMaxBacktrackingInput) return std::nullopt;
+  if (backtracking_ && input.size() > MAX_BACKTRACKING_INPUT) return std::nullopt;
   std::match_results<std::string_view::const_iterator> groups;
   try {
     if (!std::regex_match(input.begin(), input.end(), groups, *regex_)) return std::nullopt;

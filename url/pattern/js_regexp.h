@@ -33,7 +33,7 @@ class JsRegexp {
   // Only a regexp with back-references runs on std::regex's backtracking
   // engine, which recurses once per input character (and may take exponential
   // time); for it, longer inputs do not match rather than overflow the stack.
-  static constexpr std::size_t kMaxBacktrackingInput = 1024;
+  static constexpr std::size_t MAX_BACKTRACKING_INPUT = 1024;
 
  private:
   std::shared_ptr<const std::regex> regex_;

@@ -6,7 +6,7 @@ namespace url {
 
 namespace {
 
-constexpr std::size_t kMaxLabelPatternLength = 4096;
+constexpr std::size_t MAX_LABEL_PATTERN_LENGTH = 4096;
 
 }  // namespace
 
@@ -28,7 +28,7 @@ bool LabelPattern::Token::matches(char32_t c) const {
 }
 
 std::expected<LabelPattern, std::string> LabelPattern::compile(std::string_view pattern) {
-  if (pattern.size() > kMaxLabelPatternLength) return std::unexpected("label pattern too long");
+  if (pattern.size() > MAX_LABEL_PATTERN_LENGTH) return std::unexpected("label pattern too long");
   const std::u32string text = pattern::decode_utf8(pattern);
   const auto make = [](Token::Kind kind, char32_t literal) {
     Token token;

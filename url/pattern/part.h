@@ -28,9 +28,9 @@ struct Options {
   bool ignore_case = false;
 };
 
-inline constexpr Options kDefaultOptions{};
-inline constexpr Options kHostnameOptions{'.', 0, false};
-inline constexpr Options kPathnameOptions{'/', '/', false};
+inline constexpr Options DEFAULT_OPTIONS{};
+inline constexpr Options HOSTNAME_OPTIONS{'.', 0, false};
+inline constexpr Options PATHNAME_OPTIONS{'/', '/', false};
 
 // Validates and canonicalises a run of fixed text of one component.
 using EncodingCallback = std::function<std::expected<std::string, std::string>(std::string_view)>;

@@ -11,7 +11,7 @@ char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c -
 
 // Bounds the work of one match (threads stepped); beyond it the input counts
 // as not matching rather than tying up the caller.
-constexpr std::uint64_t kStepBudget = std::uint64_t{1} << 27;
+constexpr std::uint64_t STEP_BUDGET = std::uint64_t{1} << 27;
 
 }  // namespace
 
@@ -141,7 +141,7 @@ PartMatcher::PartMatcher(const std::vector<Part>& parts, const Options& options)
 std::optional<std::vector<std::optional<std::string>>> PartMatcher::match(
     std::string_view input) const {
   const std::size_t slots = 2 * static_cast<std::size_t>(group_count_) + register_count_;
-  constexpr std::size_t kUnset = static_cast<std::size_t>(-1);
+  constexpr std::size_t UNSET = static_cast<std::size_t>(-1);
   // A list of threads: program counters in priority order, with their slots
   // side by side in one flat buffer.
   struct ThreadList {
@@ -154,7 +154,7 @@ std::optional<std::vector<std::optional<std::string>>> PartMatcher::match(
   };
   ThreadList current;
   ThreadList next;
-  std::vector<std::size_t> seen(program_.size(), kUnset);  // generation that reached a pc
+  std::vector<std::size_t> seen(program_.size(), UNSET);  // generation that reached a pc
   std::size_t generation = 0;
   std::uint64_t steps = 0;
   std::vector<std::uint32_t> stack_pcs;
@@ -211,10 +211,10 @@ std::optional<std::vector<std::optional<std::string>>> PartMatcher::match(
     }
   };
 
-  const std::vector<std::size_t> initial(slots, kUnset);
+  const std::vector<std::size_t> initial(slots, UNSET);
   add(current, 0, initial.data(), 0);
   for (std::size_t position = 0; position < input.size() && !current.pcs.empty(); ++position) {
-    if (steps > kStepBudget) return std::nullopt;
+    if (steps > STEP_BUDGET) return std::nullopt;
     ++generation;
     next.clear();
     const char c = ignore_case_ ? ascii_lower(input[position]) : input[position];
@@ -248,7 +248,7 @@ std::optional<std::vector<std::optional<std::string>>> PartMatcher::match(
     for (std::uint32_t group = 0; group < group_count_; ++group) {
       const std::size_t begin = thread_slots[std::size_t{2} * group];
       const std::size_t end = thread_slots[std::size_t{2} * group + 1];
-      if (begin == kUnset || end == kUnset)
+      if (begin == UNSET || end == UNSET)
         groups.emplace_back(std::nullopt);
       else
         groups.emplace_back(std::string(input.substr(begin, end - begin)));

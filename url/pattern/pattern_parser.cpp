@@ -133,7 +133,7 @@ class PatternParser {
     if (regexp_or_wildcard == nullptr)
       regexp_value = segment_wildcard_;
     else if (regexp_or_wildcard->type == TokenType::asterisk)
-      regexp_value = kFullWildcardRegexp;
+      regexp_value = FULL_WILDCARD_REGEXP;
     else
       regexp_value = encode_utf8(regexp_or_wildcard->value);
 
@@ -141,7 +141,7 @@ class PatternParser {
     if (regexp_value == segment_wildcard_) {
       type = PartType::segment_wildcard;
       regexp_value.clear();
-    } else if (regexp_value == kFullWildcardRegexp) {
+    } else if (regexp_value == FULL_WILDCARD_REGEXP) {
       type = PartType::full_wildcard;
       regexp_value.clear();
     }

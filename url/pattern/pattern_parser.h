@@ -16,6 +16,6 @@ std::expected<std::vector<Part>, std::string> parse_pattern_string(std::string_v
 
 // "[^<delimiter>]+?", the regexp of a segment wildcard.
 std::string segment_wildcard_regexp(const Options& options);
-inline constexpr std::string_view kFullWildcardRegexp = ".*";
+inline constexpr std::string_view FULL_WILDCARD_REGEXP = ".*";
 
 }  // namespace url::pattern

@@ -6,9 +6,9 @@
 namespace url::pattern {
 
 bool matches_special_scheme(const Component& protocol) {
-  static constexpr std::array<std::string_view, 6> kSpecialSchemes = {"ftp",   "file", "http",
+  static constexpr std::array<std::string_view, 6> SPECIAL_SCHEMES = {"ftp",   "file", "http",
                                                                       "https", "ws",   "wss"};
-  for (std::string_view scheme : kSpecialSchemes) {
+  for (std::string_view scheme : SPECIAL_SCHEMES) {
     if (protocol.match(scheme)) return true;
   }
   return false;

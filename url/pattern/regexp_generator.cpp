@@ -65,7 +65,7 @@ RegexpAndNames generate_regexp_and_names(const std::vector<Part>& parts, const O
     if (part.type == PartType::segment_wildcard)
       value = segment_wildcard_regexp(options);
     else if (part.type == PartType::full_wildcard)
-      value = kFullWildcardRegexp;
+      value = FULL_WILDCARD_REGEXP;
     const std::string prefix = escape_regexp_string(part.prefix);
     const std::string suffix = escape_regexp_string(part.suffix);
     const bool repeated =
@@ -142,7 +142,7 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Option
         result += "*";
       } else {
         result += "(";
-        result += kFullWildcardRegexp;
+        result += FULL_WILDCARD_REGEXP;
         result += ")";
       }
     }

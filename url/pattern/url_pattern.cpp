@@ -77,30 +77,30 @@ std::expected<UrlPattern, std::string> UrlPattern::parse(const UrlPatternInit& i
     values.port = "";
   }
 
-  pattern::Options compile_options = pattern::kDefaultOptions;
+  pattern::Options compile_options = pattern::DEFAULT_OPTIONS;
   compile_options.ignore_case = options.ignore_case;
-  pattern::Options path_options = pattern::kPathnameOptions;
+  pattern::Options path_options = pattern::PATHNAME_OPTIONS;
   path_options.ignore_case = options.ignore_case;
   const auto port_callback = [](std::string_view value) {
     return pattern::canonicalize_port(value);
   };
 
   auto protocol = Component::compile(*values.protocol, pattern::canonicalize_protocol,
-                                     pattern::kDefaultOptions);
+                                     pattern::DEFAULT_OPTIONS);
   if (!protocol) return std::unexpected(protocol.error());
   auto username = Component::compile(*values.username, pattern::canonicalize_username,
-                                     pattern::kDefaultOptions);
+                                     pattern::DEFAULT_OPTIONS);
   if (!username) return std::unexpected(username.error());
   auto password = Component::compile(*values.password, pattern::canonicalize_password,
-                                     pattern::kDefaultOptions);
+                                     pattern::DEFAULT_OPTIONS);
   if (!password) return std::unexpected(password.error());
   auto hostname = Component::compile(*values.hostname,
                                      is_ipv6_hostname_pattern(*values.hostname)
                                          ? pattern::canonicalize_ipv6_hostname
                                          : pattern::canonicalize_hostname,
-                                     pattern::kHostnameOptions);
+                                     pattern::HOSTNAME_OPTIONS);
   if (!hostname) return std::unexpected(hostname.error());
-  auto port = Component::compile(*values.port, port_callback, pattern::kDefaultOptions);
+  auto port = Component::compile(*values.port, port_callback, pattern::DEFAULT_OPTIONS);
   if (!port) return std::unexpected(port.error());
   auto pathname =
       pattern::matches_special_scheme(*protocol)

@@ -22,7 +22,7 @@ struct Operand {
   std::optional<unsigned> single;  // a single character, which may start a range
 };
 
-constexpr int kMaxNesting = 32;
+constexpr int MAX_NESTING = 32;
 
 std::unexpected<std::string> invalid(std::string_view what) {
   return std::unexpected("invalid regular expression: " + std::string(what));
@@ -58,7 +58,7 @@ class ClassParser {
   ClassParser(std::string_view in, std::size_t& pos) : in_(in), pos_(pos) {}
 
   std::expected<CharSet, std::string> parse_class(int depth) {
-    if (depth > kMaxNesting) return invalid("classes nested too deeply");
+    if (depth > MAX_NESTING) return invalid("classes nested too deeply");
     ++pos_;  // '['
     bool negated = false;
     if (peek() == '^') {
@@ -235,10 +235,10 @@ class ClassParser {
 };
 
 void append_byte(std::string& out, unsigned c) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr char HEX[] = "0123456789ABCDEF";
   out += "\\x";
-  out += kHex[c >> 4];
-  out += kHex[c & 0xF];
+  out += HEX[c >> 4];
+  out += HEX[c & 0xF];
 }
 
 }  // namespace

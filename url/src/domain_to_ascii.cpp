@@ -20,15 +20,15 @@ const UIDNA* uts46(bool be_strict) {
     return U_SUCCESS(status) ? idna : nullptr;
   };
   // CheckBidi, CheckJoiners, nontransitional; UseSTD3ASCIIRules only when strict.
-  constexpr std::uint32_t kOptions =
+  constexpr std::uint32_t OPTIONS =
       UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII;
-  static const UIDNA* const lenient = open(kOptions);
-  static const UIDNA* const strict = open(kOptions | UIDNA_USE_STD3_RULES);
+  static const UIDNA* const lenient = open(OPTIONS);
+  static const UIDNA* const strict = open(OPTIONS | UIDNA_USE_STD3_RULES);
   return be_strict ? strict : lenient;
 }
 
 // ICU always checks hyphens and DNS lengths; the lenient form asks for neither.
-constexpr std::uint32_t kHyphenAndLengthErrors =
+constexpr std::uint32_t HYPHEN_AND_LENGTH_ERRORS =
     UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
     UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
 
@@ -70,7 +70,7 @@ std::optional<std::string> icu_to_ascii(std::string_view domain, bool be_strict)
       continue;
     }
     std::uint32_t errors = info.errors;
-    if (!be_strict) errors &= ~kHyphenAndLengthErrors;
+    if (!be_strict) errors &= ~HYPHEN_AND_LENGTH_ERRORS;
     if (U_FAILURE(status) || errors != 0) return std::nullopt;
     out.resize(static_cast<std::size_t>(length));
     return out;
@@ -92,14 +92,14 @@ std::expected<std::string, std::string_view> to_ascii_domain(std::string_view do
   } else if (!be_strict && ascii) {
     // An ASCII name that IDNA rejects (say an invalid "xn--" label) is kept,
     // lower-cased, unless it holds a character no domain may have.
-    if (has_forbidden_domain_code_point(domain)) return fail(error::kInvalidDomainCharacter);
+    if (has_forbidden_domain_code_point(domain)) return fail(error::INVALID_DOMAIN_CHARACTER);
     result = ascii_lower(domain);
   } else {
-    return fail(error::kInvalidDomainName);
+    return fail(error::INVALID_DOMAIN_NAME);
   }
   if (!be_strict) {
-    if (result.empty()) return fail(error::kInvalidDomainName);
-    if (has_forbidden_domain_code_point(result)) return fail(error::kInvalidDomainCharacter);
+    if (result.empty()) return fail(error::INVALID_DOMAIN_NAME);
+    if (has_forbidden_domain_code_point(result)) return fail(error::INVALID_DOMAIN_CHARACTER);
   }
   return result;
 }

@@ -13,7 +13,7 @@ std::string encode(std::string_view text) {
   for (char c : text) {
     if (c == ' ')
       out += '+';
-    else if (detail::kFormSet.contains(static_cast<unsigned char>(c)))
+    else if (detail::FORM_SET.contains(static_cast<unsigned char>(c)))
       detail::append_percent_encoded_byte(out, static_cast<unsigned char>(c));
     else
       out += c;

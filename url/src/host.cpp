@@ -13,8 +13,8 @@ namespace {
 
 std::expected<void, std::string_view> append_opaque_host(std::string& out, std::string_view input) {
   for (char c : input)
-    if (is_forbidden_host_code_point(c)) return std::unexpected(error::kInvalidHostCharacter);
-  append_percent_encoded(out, input, kC0ControlSet);
+    if (is_forbidden_host_code_point(c)) return std::unexpected(error::INVALID_HOST_CHARACTER);
+  append_percent_encoded(out, input, C0_CONTROL_SET);
   return {};
 }
 
@@ -26,7 +26,7 @@ std::expected<void, std::string_view> append_ascii_domain(std::string& out,
     return {};
   }
   auto address = parse_ipv4(domain);
-  if (!address) return std::unexpected(error::kInvalidIpv4);
+  if (!address) return std::unexpected(error::INVALID_IPV4);
   append_ipv4(out, *address);
   return {};
 }
@@ -51,9 +51,9 @@ bool is_simple_domain(std::string_view input) {
 std::expected<void, std::string_view> append_host(std::string& out, std::string_view input,
                                                   bool special) {
   if (!input.empty() && input.front() == '[') {
-    if (input.size() < 2 || input.back() != ']') return std::unexpected(error::kInvalidIpv6);
+    if (input.size() < 2 || input.back() != ']') return std::unexpected(error::INVALID_IPV6);
     auto address = parse_ipv6(input.substr(1, input.size() - 2));
-    if (!address) return std::unexpected(error::kInvalidIpv6);
+    if (!address) return std::unexpected(error::INVALID_IPV6);
     out += '[';
     append_ipv6(out, *address);
     out += ']';
@@ -66,7 +66,7 @@ std::expected<void, std::string_view> append_host(std::string& out, std::string_
     append_lower(out, input);
     std::string_view domain(out.data() + start, out.size() - start);
     if (has_forbidden_domain_code_point(domain))
-      return std::unexpected(error::kInvalidDomainCharacter);
+      return std::unexpected(error::INVALID_DOMAIN_CHARACTER);
     if (!ends_in_number(domain)) return {};
     std::string copy(domain);
     out.resize(start);

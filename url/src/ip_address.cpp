@@ -6,7 +6,7 @@ namespace url::detail {
 namespace {
 
 // Values past 2^32 only need to compare as too large.
-constexpr std::uint64_t kNumberCap = std::uint64_t{1} << 40;
+constexpr std::uint64_t NUMBER_CAP = std::uint64_t{1} << 40;
 
 std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
   if (input.empty()) return std::nullopt;
@@ -28,7 +28,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
     else
       return std::nullopt;
     value = value * radix + digit;
-    if (value > kNumberCap) value = kNumberCap;
+    if (value > NUMBER_CAP) value = NUMBER_CAP;
   }
   return value;
 }
@@ -176,7 +176,7 @@ void append_ipv6(std::string& out, const Ipv6Address& address) {
     }
     i = j;
   }
-  static constexpr char kHex[] = "0123456789abcdef";
+  static constexpr char HEX[] = "0123456789abcdef";
   for (std::size_t i = 0; i < 8; ++i) {
     if (i == best_start) {
       out += i == 0 ? "::" : ":";
@@ -188,7 +188,7 @@ void append_ipv6(std::string& out, const Ipv6Address& address) {
     for (int shift = 12; shift >= 0; shift -= 4) {
       unsigned digit = (group >> shift) & 15;
       if (digit != 0 || started || shift == 0) {
-        out += kHex[digit];
+        out += HEX[digit];
         started = true;
       }
     }

@@ -57,7 +57,7 @@ std::size_t parse_path(std::string& out, std::size_t start, std::string_view inp
         out += segment[0];
         out += ':';
       } else {
-        append_percent_encoded(out, segment, kPathSet);
+        append_percent_encoded(out, segment, PATH_SET);
       }
     }
     if (!slash) return end;

@@ -5,8 +5,8 @@
 namespace url::detail {
 
 void append_percent_encoded_byte(std::string& out, unsigned char byte) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  const char encoded[3] = {'%', kHex[byte >> 4], kHex[byte & 15]};
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  const char encoded[3] = {'%', HEX[byte >> 4], HEX[byte & 15]};
   out.append(encoded, 3);
 }
 

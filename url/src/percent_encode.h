@@ -30,14 +30,14 @@ class EncodeSet {
   std::uint64_t bits_[4] = {};
 };
 
-inline constexpr EncodeSet kC0ControlSet{};
-inline constexpr EncodeSet kFragmentSet = kC0ControlSet.with(" \"<>`");
-inline constexpr EncodeSet kQuerySet = kC0ControlSet.with(" \"#<>");
-inline constexpr EncodeSet kSpecialQuerySet = kQuerySet.with("'");
-inline constexpr EncodeSet kPathSet = kQuerySet.with("?^`{}");
-inline constexpr EncodeSet kUserinfoSet = kPathSet.with("/:;=@[\\]|");
-inline constexpr EncodeSet kComponentSet = kUserinfoSet.with("$%&+,");
-inline constexpr EncodeSet kFormSet = kComponentSet.with("!'()~");
+inline constexpr EncodeSet C0_CONTROL_SET{};
+inline constexpr EncodeSet FRAGMENT_SET = C0_CONTROL_SET.with(" \"<>`");
+inline constexpr EncodeSet QUERY_SET = C0_CONTROL_SET.with(" \"#<>");
+inline constexpr EncodeSet SPECIAL_QUERY_SET = QUERY_SET.with("'");
+inline constexpr EncodeSet PATH_SET = QUERY_SET.with("?^`{}");
+inline constexpr EncodeSet USERINFO_SET = PATH_SET.with("/:;=@[\\]|");
+inline constexpr EncodeSet COMPONENT_SET = USERINFO_SET.with("$%&+,");
+inline constexpr EncodeSet FORM_SET = COMPONENT_SET.with("!'()~");
 
 // Appends text to out with every byte in set written as %XX (upper-case hex).
 void append_percent_encoded(std::string& out, std::string_view text, const EncodeSet& set);

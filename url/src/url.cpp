@@ -15,15 +15,15 @@ std::expected<Url, ParseError> Url::parse(std::string_view input, const Url* bas
 
 std::expected<Url, ParseError> Url::parse(std::string_view input, std::string_view base) {
   auto base_url = UrlBuilder::parse(base, nullptr);
-  if (!base_url) return std::unexpected(ParseError{std::string(detail::error::kInvalidBase)});
+  if (!base_url) return std::unexpected(ParseError{std::string(detail::error::INVALID_BASE)});
   return UrlBuilder::parse(input, &*base_url);
 }
 
 std::uint32_t Url::query_end() const {
-  return fragment_start_ != kNone ? fragment_start_ : static_cast<std::uint32_t>(href_.size());
+  return fragment_start_ != NONE ? fragment_start_ : static_cast<std::uint32_t>(href_.size());
 }
 
-std::uint32_t Url::path_end() const { return query_start_ != kNone ? query_start_ : query_end(); }
+std::uint32_t Url::path_end() const { return query_start_ != NONE ? query_start_ : query_end(); }
 
 std::string Url::serialize_without_fragment() const { return href_.substr(0, query_end()); }
 
@@ -50,12 +50,12 @@ std::string_view Url::path() const { return slice(path_start_, path_end()); }
 bool Url::has_opaque_path() const { return opaque_path_; }
 
 std::optional<std::string_view> Url::query() const {
-  if (query_start_ == kNone) return std::nullopt;
+  if (query_start_ == NONE) return std::nullopt;
   return slice(query_start_ + 1, query_end());
 }
 
 std::optional<std::string_view> Url::fragment() const {
-  if (fragment_start_ == kNone) return std::nullopt;
+  if (fragment_start_ == NONE) return std::nullopt;
   return slice(fragment_start_ + 1, static_cast<std::uint32_t>(href_.size()));
 }
 
@@ -82,12 +82,12 @@ std::string Url::port_text() const { return port_ ? std::to_string(*port_) : std
 std::string Url::pathname() const { return std::string(path()); }
 
 std::string Url::search() const {
-  if (query_start_ == kNone || query_start_ + 1 == query_end()) return {};
+  if (query_start_ == NONE || query_start_ + 1 == query_end()) return {};
   return std::string(slice(query_start_, query_end()));
 }
 
 std::string Url::hash() const {
-  if (fragment_start_ == kNone || fragment_start_ + 1 == href_.size()) return {};
+  if (fragment_start_ == NONE || fragment_start_ + 1 == href_.size()) return {};
   return href_.substr(fragment_start_);
 }
 

@@ -33,13 +33,13 @@ class UrlBuilder {
   // nullopt when the serialisation would outgrow the 32-bit offsets.
   static std::optional<Url> assemble(const UrlParts& parts);
   // Setters ignore longer values (the parser refuses longer input too).
-  static constexpr std::size_t kMaxValue = std::size_t{1} << 28;
+  static constexpr std::size_t MAX_VALUE = std::size_t{1} << 28;
 
  private:
   // Offsets are 32-bit. Percent-encoding at most triples the parser's input,
   // and a base adds at most its own length.
-  static constexpr std::size_t kMaxInput = kMaxValue;
-  static constexpr std::size_t kMaxLength = std::size_t{1} << 31;
+  static constexpr std::size_t MAX_INPUT = MAX_VALUE;
+  static constexpr std::size_t MAX_LENGTH = std::size_t{1} << 31;
 
   using Status = std::expected<void, std::string_view>;
 

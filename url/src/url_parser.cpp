@@ -20,14 +20,14 @@ namespace {
 
 // No byte below 0x20 or above 0x7F; eight bytes at a time, as most URLs are so.
 bool all_printable_ascii(std::string_view text) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHigh = 0x8080808080808080;
+  constexpr std::uint64_t ONES = 0x0101010101010101;
+  constexpr std::uint64_t HIGH = 0x8080808080808080;
   std::size_t i = 0;
   for (; i + 8 <= text.size(); i += 8) {
     std::uint64_t word;
     std::memcpy(&word, text.data() + i, 8);
     // A high bit set: non-ASCII; a byte below 0x20 borrows into its high bit.
-    if ((word & kHigh) != 0 || ((word - kOnes * 0x20) & ~word & kHigh) != 0) return false;
+    if ((word & HIGH) != 0 || ((word - ONES * 0x20) & ~word & HIGH) != 0) return false;
   }
   for (; i < text.size(); ++i) {
     auto b = static_cast<unsigned char>(text[i]);
@@ -69,7 +69,7 @@ std::string_view clean_input(std::string_view input, std::string& storage) {
 std::expected<Url, ParseError> UrlBuilder::parse(std::string_view input, const Url* base) {
   std::string storage;
   input = clean_input(input, storage);
-  if (input.size() > kMaxInput) return std::unexpected(ParseError{std::string(error::kTooLong)});
+  if (input.size() > MAX_INPUT) return std::unexpected(ParseError{std::string(error::TOO_LONG)});
   UrlBuilder builder(input, base);
   if (Status status = builder.run(); !status)
     return std::unexpected(ParseError{std::string(status.error())});
@@ -111,9 +111,9 @@ UrlBuilder::Status UrlBuilder::with_scheme(std::size_t colon) {
 }
 
 UrlBuilder::Status UrlBuilder::without_scheme() {
-  if (!base_) return std::unexpected(error::kNoBase);
+  if (!base_) return std::unexpected(error::NO_BASE);
   if (base_->opaque_path_) {
-    if (in_.empty() || in_[0] != '#') return std::unexpected(error::kOpaqueBase);
+    if (in_.empty() || in_[0] != '#') return std::unexpected(error::OPAQUE_BASE);
     const Url& b = *base_;
     url_.href_.assign(b.href_, 0, b.query_end());
     url_.scheme_end_ = b.scheme_end_;
@@ -173,16 +173,16 @@ UrlBuilder::Status UrlBuilder::authority(std::size_t p) {
   if (at != std::string_view::npos) {
     std::string_view credentials = auth.substr(0, at);
     const std::size_t colon = credentials.find(':');
-    detail::append_percent_encoded(url_.href_, credentials.substr(0, colon), detail::kUserinfoSet);
+    detail::append_percent_encoded(url_.href_, credentials.substr(0, colon), detail::USERINFO_SET);
     url_.username_end_ = size();
     if (colon != std::string_view::npos && colon + 1 < credentials.size()) {
       url_.href_ += ':';
       detail::append_percent_encoded(url_.href_, credentials.substr(colon + 1),
-                                     detail::kUserinfoSet);
+                                     detail::USERINFO_SET);
     }
     if (size() > username_start) url_.href_ += '@';
     auth.remove_prefix(at + 1);
-    if (auth.empty()) return std::unexpected(error::kInvalidCredentials);
+    if (auth.empty()) return std::unexpected(error::INVALID_CREDENTIALS);
   } else {
     url_.username_end_ = size();
   }
@@ -201,7 +201,7 @@ UrlBuilder::Status UrlBuilder::authority(std::size_t p) {
   }
   std::string_view host = auth.substr(0, colon);
   if (host.empty() && (special() || colon != std::string_view::npos))
-    return std::unexpected(error::kEmptyHost);
+    return std::unexpected(error::EMPTY_HOST);
   if (auto parsed = detail::append_host(url_.href_, host, special()); !parsed) return parsed;
   url_.host_end_ = size();
   if (colon != std::string_view::npos)
@@ -213,9 +213,9 @@ UrlBuilder::Status UrlBuilder::port(std::string_view digits) {
   if (digits.empty()) return {};
   std::uint32_t value = 0;
   for (char c : digits) {
-    if (!detail::is_digit(c)) return std::unexpected(error::kInvalidPort);
+    if (!detail::is_digit(c)) return std::unexpected(error::INVALID_PORT);
     value = value * 10 + static_cast<std::uint32_t>(c - '0');
-    if (value > 65535) return std::unexpected(error::kInvalidPort);
+    if (value > 65535) return std::unexpected(error::INVALID_PORT);
   }
   if (value == detail::default_port(kind_)) return {};
   url_.port_ = static_cast<std::uint16_t>(value);
@@ -253,7 +253,7 @@ UrlBuilder::Status UrlBuilder::opaque_path(std::size_t p) {
   const bool encode_last_space =
       end != std::string_view::npos && !text.empty() && text.back() == ' ';
   if (encode_last_space) text.remove_suffix(1);
-  detail::append_percent_encoded(url_.href_, text, detail::kC0ControlSet);
+  detail::append_percent_encoded(url_.href_, text, detail::C0_CONTROL_SET);
   if (encode_last_space) url_.href_ += "%20";
   if (end == std::string_view::npos) return {};
   return in_[end] == '?' ? query(end + 1) : fragment(end + 1);
@@ -265,7 +265,7 @@ UrlBuilder::Status UrlBuilder::query(std::size_t p) {
   const std::size_t end = in_.find('#', p);
   detail::append_percent_encoded(url_.href_,
                                  in_.substr(p, end == std::string_view::npos ? end : end - p),
-                                 special() ? detail::kSpecialQuerySet : detail::kQuerySet);
+                                 special() ? detail::SPECIAL_QUERY_SET : detail::QUERY_SET);
   if (end == std::string_view::npos) return {};
   return fragment(end + 1);
 }
@@ -273,7 +273,7 @@ UrlBuilder::Status UrlBuilder::query(std::size_t p) {
 UrlBuilder::Status UrlBuilder::fragment(std::size_t p) {
   url_.fragment_start_ = size();
   url_.href_ += '#';
-  detail::append_percent_encoded(url_.href_, in_.substr(p), detail::kFragmentSet);
+  detail::append_percent_encoded(url_.href_, in_.substr(p), detail::FRAGMENT_SET);
   return {};
 }
 
@@ -371,7 +371,7 @@ void UrlBuilder::copy_base_authority() {
 void UrlBuilder::copy_base_path() { url_.href_.append(base_->path()); }
 
 void UrlBuilder::copy_base_query() {
-  if (base_->query_start_ == Url::kNone) return;
+  if (base_->query_start_ == Url::NONE) return;
   url_.query_start_ = size();
   url_.href_.append(base_->slice(base_->query_start_, base_->query_end()));
 }
@@ -382,8 +382,8 @@ void UrlBuilder::finish() {
   if (u.has_host_ || u.opaque_path_ || u.href_.compare(u.path_start_, 2, "//") != 0) return;
   u.href_.insert(u.path_start_, "/.");
   u.path_start_ += 2;
-  if (u.query_start_ != Url::kNone) u.query_start_ += 2;
-  if (u.fragment_start_ != Url::kNone) u.fragment_start_ += 2;
+  if (u.query_start_ != Url::NONE) u.query_start_ += 2;
+  if (u.fragment_start_ != Url::NONE) u.fragment_start_ += 2;
 }
 
 }  // namespace url

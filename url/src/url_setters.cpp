@@ -63,7 +63,7 @@ void Url::set_href(std::string_view value) {
 }
 
 void Url::set_protocol(std::string_view value) {
-  if (value.size() > UrlBuilder::kMaxValue) return;
+  if (value.size() > UrlBuilder::MAX_VALUE) return;
   const std::string input = parser_input(value);
   if (input.empty() || !detail::is_alpha(input[0])) return;
   std::size_t end = 1;
@@ -95,20 +95,20 @@ bool cannot_have_credentials_or_port(const Url& url) {
 }  // namespace
 
 void Url::set_username(std::string_view value) {
-  if (value.size() > UrlBuilder::kMaxValue) return;
+  if (value.size() > UrlBuilder::MAX_VALUE) return;
   if (cannot_have_credentials_or_port(*this)) return;
   UrlParts parts = UrlBuilder::decompose(*this);
   parts.username.clear();
-  detail::append_percent_encoded(parts.username, repaired(value), detail::kUserinfoSet);
+  detail::append_percent_encoded(parts.username, repaired(value), detail::USERINFO_SET);
   commit(*this, parts);
 }
 
 void Url::set_password(std::string_view value) {
-  if (value.size() > UrlBuilder::kMaxValue) return;
+  if (value.size() > UrlBuilder::MAX_VALUE) return;
   if (cannot_have_credentials_or_port(*this)) return;
   UrlParts parts = UrlBuilder::decompose(*this);
   parts.password.clear();
-  detail::append_percent_encoded(parts.password, repaired(value), detail::kUserinfoSet);
+  detail::append_percent_encoded(parts.password, repaired(value), detail::USERINFO_SET);
   commit(*this, parts);
 }
 
@@ -162,21 +162,21 @@ bool apply_host(UrlParts& parts, std::string_view input, bool hostname_only) {
 }  // namespace
 
 void Url::set_host(std::string_view value) {
-  if (value.size() > UrlBuilder::kMaxValue) return;
+  if (value.size() > UrlBuilder::MAX_VALUE) return;
   if (opaque_path_) return;
   UrlParts parts = UrlBuilder::decompose(*this);
   if (apply_host(parts, parser_input(value), false)) commit(*this, parts);
 }
 
 void Url::set_hostname(std::string_view value) {
-  if (value.size() > UrlBuilder::kMaxValue) return;
+  if (value.size() > UrlBuilder::MAX_VALUE) return;
   if (opaque_path_) return;
   UrlParts parts = UrlBuilder::decompose(*this);
   if (apply_host(parts, parser_input(value), true)) commit(*this, parts);
 }
 
 void Url::set_port(std::string_view value) {
-  if (value.size() > UrlBuilder::kMaxValue) return;
+  if (value.size() > UrlBuilder::MAX_VALUE) return;
   if (cannot_have_credentials_or_port(*this)) return;
   UrlParts parts = UrlBuilder::decompose(*this);
   if (value.empty()) {
@@ -190,7 +190,7 @@ void Url::set_port(std::string_view value) {
 }
 
 void Url::set_pathname(std::string_view value) {
-  if (value.size() > UrlBuilder::kMaxValue) return;
+  if (value.size() > UrlBuilder::MAX_VALUE) return;
   if (opaque_path_) return;
   UrlParts parts = UrlBuilder::decompose(*this);
   const std::string input = parser_input(value);
@@ -209,7 +209,7 @@ void Url::set_pathname(std::string_view value) {
 }
 
 void Url::set_search(std::string_view value) {
-  if (value.size() > UrlBuilder::kMaxValue) return;
+  if (value.size() > UrlBuilder::MAX_VALUE) return;
   UrlParts parts = UrlBuilder::decompose(*this);
   if (value.empty()) {
     parts.query.reset();
@@ -217,20 +217,20 @@ void Url::set_search(std::string_view value) {
     if (value.front() == '?') value.remove_prefix(1);
     parts.query = std::string();
     detail::append_percent_encoded(*parts.query, parser_input(value),
-                                   is_special() ? detail::kSpecialQuerySet : detail::kQuerySet);
+                                   is_special() ? detail::SPECIAL_QUERY_SET : detail::QUERY_SET);
   }
   commit(*this, parts);
 }
 
 void Url::set_hash(std::string_view value) {
-  if (value.size() > UrlBuilder::kMaxValue) return;
+  if (value.size() > UrlBuilder::MAX_VALUE) return;
   UrlParts parts = UrlBuilder::decompose(*this);
   if (value.empty()) {
     parts.fragment.reset();
   } else {
     if (value.front() == '#') value.remove_prefix(1);
     parts.fragment = std::string();
-    detail::append_percent_encoded(*parts.fragment, parser_input(value), detail::kFragmentSet);
+    detail::append_percent_encoded(*parts.fragment, parser_input(value), detail::FRAGMENT_SET);
   }
   commit(*this, parts);
 }
@@ -253,7 +253,7 @@ std::optional<Url> UrlBuilder::assemble(const UrlParts& parts) {
   const std::size_t length = parts.scheme.size() + parts.username.size() + parts.password.size() +
                              parts.host.value_or("").size() + parts.path.size() +
                              parts.query.value_or("").size() + parts.fragment.value_or("").size();
-  if (length > kMaxLength) return std::nullopt;
+  if (length > MAX_LENGTH) return std::nullopt;
   Url url;
   std::string& out = url.href_;
   auto offset = [&] { return static_cast<std::uint32_t>(out.size()); };

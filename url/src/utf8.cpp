@@ -3,7 +3,7 @@
 namespace url::detail {
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
 
 struct Sequence {
   std::size_t length;  // bytes taken: the whole sequence, or what one U+FFFD replaces
@@ -64,7 +64,7 @@ std::string repair_utf8(std::string_view text) {
     if (s.valid)
       out.append(text.data() + i, s.length);
     else
-      out += kReplacement;
+      out += REPLACEMENT;
     i += s.length;
   }
   return out;

@@ -8,7 +8,7 @@
 namespace platform::gtk {
 namespace {
 
-const std::string kProgram = "/usr/bin/brisca-directory";
+const std::string PROGRAM = "/usr/bin/brisca-directory";
 
 DesktopDeepLinks links_for(const std::vector<std::string>& launch_args) {
   return DesktopDeepLinks({"com.example.links", "Example"}, {"brisca"}, launch_args);
@@ -19,14 +19,14 @@ TEST(DesktopDeepLinks, TakesOnlyOneArgumentOfAConfiguredScheme) {
     std::vector<std::string> args;
     std::optional<std::string> link;  // serialized
   } cases[] = {
-      {{kProgram}, std::nullopt},
-      {{kProgram, "brisca://freight-scout/directory"}, "brisca://freight-scout/directory"},
-      {{kProgram, "BRISCA://freight-scout/x"}, "brisca://freight-scout/x"},
-      {{kProgram, "brisca://freight-scout/a", "--extra"}, std::nullopt},
-      {{kProgram, "https://freight-scout/a"}, std::nullopt},
-      {{kProgram, "brisca-dev://freight-scout/a"}, std::nullopt},
-      {{kProgram, "not a url"}, std::nullopt},
-      {{kProgram, ""}, std::nullopt},
+      {{PROGRAM}, std::nullopt},
+      {{PROGRAM, "brisca://freight-scout/directory"}, "brisca://freight-scout/directory"},
+      {{PROGRAM, "BRISCA://freight-scout/x"}, "brisca://freight-scout/x"},
+      {{PROGRAM, "brisca://freight-scout/a", "--extra"}, std::nullopt},
+      {{PROGRAM, "https://freight-scout/a"}, std::nullopt},
+      {{PROGRAM, "brisca-dev://freight-scout/a"}, std::nullopt},
+      {{PROGRAM, "not a url"}, std::nullopt},
+      {{PROGRAM, ""}, std::nullopt},
       {{}, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -44,14 +44,14 @@ TEST(DesktopDeepLinks, TakesOnlyOneArgumentOfAConfiguredScheme) {
 }
 
 TEST(DesktopDeepLinks, AnnouncesALaterLinkToEveryListenerAndMakesItCurrent) {
-  auto links = links_for({kProgram, "brisca://freight-scout/first"});
+  auto links = links_for({PROGRAM, "brisca://freight-scout/first"});
   std::vector<std::string> heard;
   links.on_open_url(
       [&](std::string_view payload) { heard.push_back("a " + std::string(payload)); });
   links.on_open_url(
       [&](std::string_view payload) { heard.push_back("b " + std::string(payload)); });
 
-  links.handle_cli_arguments({kProgram, "brisca://freight-scout/dashboard?x=\"1\""});
+  links.handle_cli_arguments({PROGRAM, "brisca://freight-scout/dashboard?x=\"1\""});
   EXPECT_EQ(heard,
             (std::vector<std::string>{R"(a ["brisca://freight-scout/dashboard?x=%221%22"])",
                                       R"(b ["brisca://freight-scout/dashboard?x=%221%22"])"}));
@@ -59,11 +59,11 @@ TEST(DesktopDeepLinks, AnnouncesALaterLinkToEveryListenerAndMakesItCurrent) {
 }
 
 TEST(DesktopDeepLinks, IgnoresSecondLaunchesWithoutALink) {
-  auto links = links_for({kProgram, "brisca://freight-scout/first"});
+  auto links = links_for({PROGRAM, "brisca://freight-scout/first"});
   int heard = 0;
   links.on_open_url([&](std::string_view) { ++heard; });
   for (const auto& args : std::vector<std::vector<std::string>>{
-           {kProgram}, {kProgram, "brisca://a", "brisca://b"}, {kProgram, "mailto:a@b.c"}}) {
+           {PROGRAM}, {PROGRAM, "brisca://a", "brisca://b"}, {PROGRAM, "mailto:a@b.c"}}) {
     links.handle_cli_arguments(args);
   }
   EXPECT_EQ(heard, 0);
@@ -71,13 +71,13 @@ TEST(DesktopDeepLinks, IgnoresSecondLaunchesWithoutALink) {
 }
 
 TEST(DesktopDeepLinks, ListenerInstalledDuringAnAnnouncementHearsTheNextOne) {
-  auto links = links_for({kProgram});
+  auto links = links_for({PROGRAM});
   int late = 0;
   links.on_open_url(
       [&](std::string_view) { links.on_open_url([&](std::string_view) { ++late; }); });
-  links.handle_cli_arguments({kProgram, "brisca://x/1"});
+  links.handle_cli_arguments({PROGRAM, "brisca://x/1"});
   EXPECT_EQ(late, 0);
-  links.handle_cli_arguments({kProgram, "brisca://x/2"});
+  links.handle_cli_arguments({PROGRAM, "brisca://x/2"});
   EXPECT_EQ(late, 1);
 }
 

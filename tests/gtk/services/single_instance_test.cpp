@@ -36,7 +36,7 @@ using brisca::test::probe_path;
 using brisca::test::run_process;
 using brisca::test::ServiceTestApp;
 
-constexpr const char* kIdentifier = "com.example.single";
+constexpr const char* IDENTIFIER = "com.example.single";
 
 struct Received {
   std::vector<std::string> args;
@@ -57,7 +57,7 @@ class SingleInstance : public ::testing::Test {
   // This process becomes the running copy, with a deep-link service whose
   // announcements are recorded in `events_` next to the second launches.
   void become_running_copy() {
-    app_ = std::make_unique<ServiceTestApp>(brisca::test::service_context(kIdentifier));
+    app_ = std::make_unique<ServiceTestApp>(brisca::test::service_context(IDENTIFIER));
     auto started =
         platform::single_instance_plugin([this](platform::App&, std::vector<std::string> args,
                                                 std::string cwd) {
@@ -75,12 +75,12 @@ class SingleInstance : public ::testing::Test {
     args.insert(args.begin(), probe_path());
     return run_process({.argv = args,
                         .env = {{"BRISCA_PROBE", "instance"},
-                                {"BRISCA_PROBE_IDENTIFIER", kIdentifier},
+                                {"BRISCA_PROBE_IDENTIFIER", IDENTIFIER},
                                 {"XDG_RUNTIME_DIR", runtime_.string()}},
                         .cwd = work_});
   }
 
-  std::filesystem::path instance_folder() const { return runtime_ / kIdentifier; }
+  std::filesystem::path instance_folder() const { return runtime_ / IDENTIFIER; }
   std::filesystem::path socket_path() const { return instance_folder() / "instance.sock"; }
 
   // A raw client of the running copy's socket.
@@ -225,7 +225,7 @@ TEST_F(SingleInstance, ServesHandOversInsideANestedMainLoop) {
         GPid pid = 0;
         std::string probe = probe_path();
         std::string runtime = "XDG_RUNTIME_DIR=" + test.runtime_.string();
-        std::string identifier = std::string("BRISCA_PROBE_IDENTIFIER=") + kIdentifier;
+        std::string identifier = std::string("BRISCA_PROBE_IDENTIFIER=") + IDENTIFIER;
         const char* argv[] = {probe.c_str(), "nested", nullptr};
         const char* envp[] = {"BRISCA_PROBE=instance", runtime.c_str(), identifier.c_str(),
                               nullptr};
@@ -301,7 +301,7 @@ class Storm {
         std::vector<std::string> extra_env = {}) {
     std::vector<std::string> env{"BRISCA_PROBE=instance",
                                  "XDG_RUNTIME_DIR=" + test.runtime_.string(),
-                                 std::string("BRISCA_PROBE_IDENTIFIER=") + kIdentifier};
+                                 std::string("BRISCA_PROBE_IDENTIFIER=") + IDENTIFIER};
     env.insert(env.end(), extra_env.begin(), extra_env.end());
     std::vector<std::vector<std::string>> argvs;
     for (int i = 0; i < count; ++i) argvs.push_back({probe_path(), tag + std::to_string(i)});
@@ -336,14 +336,14 @@ class Storm {
 
 TEST_F(SingleInstance, EverySecondCopyOfAStormIsHandedOverOnce) {
   become_running_copy();
-  constexpr int kCopies = 200;
-  Storm storm(*this, kCopies, "storm-");
+  constexpr int COPIES = 200;
+  Storm storm(*this, COPIES, "storm-");
   ASSERT_TRUE(iterate_until([&] { return storm.ended.load(); }, std::chrono::seconds(60)));
-  EXPECT_EQ(storm.exited_zero, kCopies);
+  EXPECT_EQ(storm.exited_zero, COPIES);
   std::set<std::string> handed_over;
   for (const auto& r : received_) handed_over.insert(r.args.back());
-  EXPECT_EQ(received_.size(), static_cast<std::size_t>(kCopies)) << "each once";
-  EXPECT_EQ(handed_over.size(), static_cast<std::size_t>(kCopies));
+  EXPECT_EQ(received_.size(), static_cast<std::size_t>(COPIES)) << "each once";
+  EXPECT_EQ(handed_over.size(), static_cast<std::size_t>(COPIES));
 }
 
 TEST_F(SingleInstance, SecondCopyTriesAgainUntilTheRunningCopyListens) {

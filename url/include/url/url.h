@@ -92,7 +92,7 @@ class Url {
   Url() = default;
   friend class UrlBuilder;
 
-  static constexpr std::uint32_t kNone = UINT32_MAX;
+  static constexpr std::uint32_t NONE = UINT32_MAX;
   std::string_view slice(std::uint32_t begin, std::uint32_t end) const {
     return std::string_view(href_).substr(begin, end - begin);
   }
@@ -101,13 +101,13 @@ class Url {
 
   // The serialisation with offsets of each component, kept in step by every change.
   std::string href_;
-  std::uint32_t scheme_end_ = 0;          // index of ':'
-  std::uint32_t username_end_ = 0;        // a ':' here starts the password
-  std::uint32_t host_start_ = 0;          // after the '@' of credentials
-  std::uint32_t host_end_ = 0;            // the port, if any, follows as ":digits"
-  std::uint32_t path_start_ = 0;          // after the "/." a host-less "//" path needs
-  std::uint32_t query_start_ = kNone;     // index of '?'
-  std::uint32_t fragment_start_ = kNone;  // index of '#'
+  std::uint32_t scheme_end_ = 0;         // index of ':'
+  std::uint32_t username_end_ = 0;       // a ':' here starts the password
+  std::uint32_t host_start_ = 0;         // after the '@' of credentials
+  std::uint32_t host_end_ = 0;           // the port, if any, follows as ":digits"
+  std::uint32_t path_start_ = 0;         // after the "/." a host-less "//" path needs
+  std::uint32_t query_start_ = NONE;     // index of '?'
+  std::uint32_t fragment_start_ = NONE;  // index of '#'
   std::optional<std::uint16_t> port_;
   bool has_host_ = false;
   bool opaque_path_ = false;
