@@ -10,10 +10,10 @@
 namespace brisca::testing {
 
 inline std::string case_name(std::size_t index, std::string_view text) {
-  constexpr std::size_t kMaxTextChars = 48;
+  constexpr std::size_t MAX_TEXT_CHARS = 48;
   std::string name = std::to_string(index);
   if (!text.empty()) name += '_';
-  for (char c : text.substr(0, kMaxTextChars)) {
+  for (char c : text.substr(0, MAX_TEXT_CHARS)) {
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     name += plain ? c : '_';
   }

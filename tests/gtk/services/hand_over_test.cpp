@@ -22,10 +22,10 @@ std::string text(const std::string& value) {
 
 // The count, then the directory "/", the empty token, the program path "prog"
 // and the length of one more argument, each text after its length.
-constexpr std::size_t kPayloadBesidesOneArg = 4 + (4 + 1) + 4 + (4 + 4) + 4;
+constexpr std::size_t PAYLOAD_BESIDES_ONE_ARG = 4 + (4 + 1) + 4 + (4 + 4) + 4;
 
 HandOver with_payload_of(std::size_t size) {
-  return {{"prog", std::string(size - kPayloadBesidesOneArg, 'x')}, "/"};
+  return {{"prog", std::string(size - PAYLOAD_BESIDES_ONE_ARG, 'x')}, "/"};
 }
 
 HandOver with_args(std::size_t count) { return {std::vector<std::string>(count, "a"), "/"}; }
