@@ -313,14 +313,17 @@ class ProductPages(unittest.TestCase):
         self.assertEqual(self.site.wait_for_result("stayed")["href"], f"{PRODUCT}{FIRST_PAGE}?view=find")
         self.assertNotIn("moved", [r.get("step") for r in self.site.results()])
 
-    def test_a_frame_of_another_origin_loads_in_the_page_and_opens_nothing(self):
+    def test_frames_load_in_the_page_and_open_nothing_without_a_click(self):
+        """A frame of another origin, and a sandboxed srcdoc frame, which sends the page's Referer."""
         self.site.page(FRAME_HOST, "/embed", page(f"""
           await report('frame', {{bridge: 'window.__BRISCA_NATIVE__' in window}});
           document.getElementById('out').click();
         """, f'<a id=out href="https://{OTHER_HOST}/from-frame">out</a>'))
         self.site.page(OTHER_HOST, "/from-frame", page("await report('frame moved on');"))
+        sandboxed = (f'<iframe sandbox="allow-scripts allow-popups" '
+                     f'srcdoc="<script>window.open(\'https://{OTHER_HOST}/from-srcdoc\')</script>"></iframe>')
         self.start(page("await flag('done'); await report('stayed');",
-                        f'<iframe src="https://{FRAME_HOST}/embed"></iframe>'))
+                        f'<iframe src="https://{FRAME_HOST}/embed"></iframe>{sandboxed}'))
         self.assertEqual(self.site.wait_for_result("frame")["bridge"], False)
         self.assertEqual(self.site.wait_for_result("frame moved on")["href"], f"https://{OTHER_HOST}/from-frame")
         time.sleep(2.5)
