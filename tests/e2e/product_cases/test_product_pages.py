@@ -49,10 +49,19 @@ FIRST_PAGE = "/dashboard/carriers"
 # Every page reports to /result on its own origin; flag(name) waits until the test raises it.
 PAGE_SCRIPT = """
 const pause = ms => new Promise(done => setTimeout(done, ms));
-async function report(step, data) {
-  await fetch('/result', {method: 'POST', body: JSON.stringify({step, href: location.href, ...data})});
-}
 let cancelledFetches = 0;  // a refused main-frame load stops the page's fetches in flight
+async function report(step, data) {
+  const body = JSON.stringify({step, href: location.href, ...data});
+  for (;;) {
+    try {
+      await fetch('/result', {method: 'POST', body});
+      return;
+    } catch (error) {
+      cancelledFetches++;
+    }
+    await pause(25);
+  }
+}
 async function flag(name) {
   for (;;) {
     try {
