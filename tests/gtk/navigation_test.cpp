@@ -1,6 +1,8 @@
 // The navigation, new-window and page-load handlers in a real web view.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <gtk/gtk.h>
 
 #include "desktop_harness.h"
@@ -384,3 +386,139 @@ TEST(Navigation, FramesActOnlyOnAClick) {
   EXPECT_TRUE(after[0].ends_with("/product.html\"")) << after[0];
   EXPECT_EQ(desktop::lines_with(result.lines, "new-window "), std::vector<std::string>{});
 }
+
+namespace {
+
+// A page on 127.0.0.1 that asks for a new window or a move without a click,
+// itself or from a sandboxed frame, and the new-window requests that reach
+// the handler (paths).
+struct UnclickedRequest {
+  const char* name;
+  const char* page;
+  std::vector<std::string> new_windows;
+};
+
+void PrintTo(const UnclickedRequest& request, std::ostream* out) { *out << request.name; }
+
+class PageWithoutAClick : public testing::TestWithParam<UnclickedRequest> {};
+
+// The page's own request reaches the handler; a sandboxed frame sends the
+// page's Referer, yet neither opens nor moves anything.
+TEST_P(PageWithoutAClick, OnlyThePageItselfReachesTheHandler) {
+  std::string page = GetParam().page;
+  auto result = desktop::run_in_child([&page] {
+    unsigned port = desktop::start_server({
+        {"/page.html", {200, "text/html", page}},
+        {"/opener.html", {200, "text/html", "<script>window.open('/from-frame');</script>"}},
+        {"/moved.html", {200, "text/html", "moved"}},
+    });
+    desktop::run_app([port](platform::App& app) -> platform::Status {
+      auto settings = desktop::window_settings("main", loopback(port, "/page.html"));
+      settings.on_navigation = [](const url::Url& target) {
+        record("navigate " + std::string(target.path()));
+        return true;
+      };
+      settings.on_new_window = [](url::Url target, const platform::NewWindowFeatures&) {
+        record("new-window " + std::string(target.path()));
+        return platform::NewWindowResponse::Deny;
+      };
+      settings.on_page_load = [](platform::Window&, const url::Url& url,
+                                 platform::PageLoadEvent event) {
+        if (event != platform::PageLoadEvent::Finished || url.path() != "/page.html") return;
+        desktop::after_ms(2000, [] {
+          desktop::eval("main", "return location.pathname;", [](std::string path) {
+            record("path " + path);
+            desktop::quit();
+          });
+        });
+      };
+      auto window = app.create_window(std::move(settings));
+      if (!window) return platform::error(window.error());
+      return {};
+    });
+  });
+  ASSERT_EQ(result.exit_code, 0) << result.errors;
+  std::vector<std::string> expected;
+  for (const auto& path : GetParam().new_windows) expected.push_back("new-window " + path);
+  EXPECT_EQ(desktop::lines_with(result.lines, "new-window "), expected)
+      << testing::PrintToString(result.lines);
+  EXPECT_EQ(desktop::lines_with(result.lines, "navigate "),
+            std::vector<std::string>{"navigate /page.html"});
+  EXPECT_EQ(desktop::lines_with(result.lines, "path "),
+            std::vector<std::string>{R"(path "/page.html")"});
+}
+
+// The page comes back from the back-forward cache with its sandboxed frame,
+// whose timer keeps asking for new windows: still none reaches the handler.
+TEST(Navigation, ASandboxedFrameBackFromHistoryStillActsOnlyOnAClick) {
+  auto result = desktop::run_in_child([] {
+    unsigned port = desktop::start_server({
+        {"/page.html", {200, "text/html", R"(<iframe sandbox="allow-scripts allow-popups"
+ srcdoc="<script>setInterval(() => window.open('/tick'), 200)</script>"></iframe>)"}},
+        {"/other.html", {200, "text/html", "other"}},
+    });
+    desktop::run_app([port](platform::App& app) -> platform::Status {
+      auto settings = desktop::window_settings("main", loopback(port, "/page.html"));
+      settings.on_new_window = [](url::Url target, const platform::NewWindowFeatures&) {
+        record("new-window " + std::string(target.path()));
+        return platform::NewWindowResponse::Deny;
+      };
+      auto pages = std::make_shared<int>(0);
+      settings.on_page_load = [&app, port, pages](platform::Window&, const url::Url& url,
+                                                  platform::PageLoadEvent event) {
+        if (event != platform::PageLoadEvent::Finished) return;
+        record("finished " + std::string(url.path()));
+        switch (++*pages) {
+          case 1:
+            desktop::after_ms(500, [&app, port] {
+              auto other = url::Url::parse(loopback(port, "/other.html"));
+              (void)app.get_window("main")->webview().navigate(*other);
+            });
+            return;
+          case 2:
+            desktop::eval("main", "history.back();", [](std::string) {});
+            return;
+          default:
+            desktop::after_ms(1000, [] { desktop::quit(); });
+            return;
+        }
+      };
+      auto window = app.create_window(std::move(settings));
+      if (!window) return platform::error(window.error());
+      return {};
+    });
+  });
+  ASSERT_EQ(result.exit_code, 0) << result.errors;
+  EXPECT_EQ(desktop::lines_with(result.lines, "finished "),
+            (std::vector<std::string>{"finished /page.html", "finished /other.html",
+                                      "finished /page.html"}));
+  EXPECT_EQ(desktop::lines_with(result.lines, "new-window "), std::vector<std::string>{});
+}
+
+const UnclickedRequest UNCLICKED_REQUESTS[] = {
+    {"PageOpensFromATimer",
+     "<script>setTimeout(() => window.open('/own-popup'), 100);</script>",
+     {"/own-popup"}},
+    {"SandboxedSrcdocOpens",
+     R"(<iframe sandbox="allow-scripts allow-popups"
+ srcdoc="<script>window.open('/from-srcdoc')</script>"></iframe>)",
+     {}},
+    {"SandboxedSrcdocFollowsABlankLink",
+     R"(<iframe sandbox="allow-scripts allow-popups"
+ srcdoc="<a id=out target=_blank href='/from-link'>out</a><script>out.click()</script>"></iframe>)",
+     {}},
+    {"SandboxedSrcdocMovesTheTop",
+     R"(<iframe sandbox="allow-scripts allow-top-navigation"
+ srcdoc="<script>top.location = '/moved.html'</script>"></iframe>)",
+     {}},
+    {"SandboxedSameOriginPageOpens",
+     R"(<iframe sandbox="allow-scripts allow-popups" src="/opener.html"></iframe>)",
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Navigation, PageWithoutAClick, testing::ValuesIn(UNCLICKED_REQUESTS),
+                         [](const testing::TestParamInfo<UnclickedRequest>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace

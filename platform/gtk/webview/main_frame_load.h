@@ -1,7 +1,8 @@
 // What a window knows of its main frame's current load, from the web view's
 // navigation, response and load signals: which navigation it is, whether the
 // window's page, the user or the shell asked for it, whether it was judged,
-// and whether its Started event was reported. Transitions are verbs; the
+// whether its Started event was reported, and whether the document it
+// committed holds a frame of an opaque origin. Transitions are verbs; the
 // queries change nothing.
 #pragma once
 
@@ -28,12 +29,19 @@ class MainFrameLoad {
   std::optional<url::Url> report_start();
   // The load ended, finished or not.
   void end();
+  // The main frame holds a new document, which holds no frame yet.
+  void commit() { opaque_frame_ = false; }
+  // A frame of an opaque origin reported itself in the current document.
+  void opaque_frame_seen() { opaque_frame_ = true; }
 
   bool requested_by_shell(const url::Url& target) const { return shell_request_ == target; }
   bool judged(const url::Url& target) const { return judged_ == target; }
   // A load started whose Started event was not reported.
   bool start_unreported() const { return page_ && !reported_; }
   bool own() const { return own_; }
+  // The current document holds (or held) a frame of an opaque origin, whose
+  // requests carry the page's Referer.
+  bool opaque_frame() const { return opaque_frame_; }
 
  private:
   struct Navigation {
@@ -46,6 +54,7 @@ class MainFrameLoad {
   std::optional<url::Url> judged_;
   bool own_ = true;
   bool reported_ = false;
+  bool opaque_frame_ = false;
 };
 
 }  // namespace platform::gtk

@@ -48,8 +48,12 @@ std::optional<url::Url> referrer(WebKitNavigationAction* action) {
 // A request names no frame. Its Referer is the requesting document's address
 // as WebKit writes it, which no page can forge: it is the page's own when
 // that Referer lies on the main frame's origin (scheme, host and port). The
-// shell's own start page has no frames and sends no Referer.
-bool from_page(WebKitWebView* view, WebKitNavigationAction* action) {
+// shell's own start page has no frames and sends no Referer. A frame of an
+// opaque origin (sandboxed) sends its parent's Referer, so while the page
+// holds one, nothing tells its requests from the page's: none counts as the
+// page's own.
+bool from_page(WebViewWindow& window, WebKitWebView* view, WebKitNavigationAction* action) {
+  if (window.load().opaque_frame()) return false;
   const char* address = webkit_web_view_get_uri(view);
   auto page = url::Url::parse(address ? address : "");
   if (!page) return false;
@@ -60,12 +64,13 @@ bool from_page(WebKitWebView* view, WebKitNavigationAction* action) {
 
 // A new window never opens. The handler hears of every request the user made
 // with a click or a key, and of the page's own requests without one; a
-// frame's request without one (or a page's with a no-referrer policy, which
-// looks the same) is dropped without a word.
+// frame's request without one (or a page's with a no-referrer policy, or
+// any while the page holds a sandboxed frame, which look the same) is
+// dropped without a word.
 void refuse_new_window(WebViewWindow& window, WebKitWebView* view, WebKitNavigationAction* action) {
   const auto& handler = window.settings().on_new_window;
   if (!handler) return;
-  if (!webkit_navigation_action_is_user_gesture(action) && !from_page(view, action)) return;
+  if (!webkit_navigation_action_is_user_gesture(action) && !from_page(window, view, action)) return;
   auto target = request_url(action);
   if (!target) return;
   NewWindowFeatures features;
@@ -96,7 +101,7 @@ bool own_navigation(WebViewWindow& window, WebKitWebView* view, WebKitNavigation
       break;
   }
   return webkit_navigation_action_is_user_gesture(action) ||
-         window.load().requested_by_shell(target) || from_page(view, action);
+         window.load().requested_by_shell(target) || from_page(window, view, action);
 }
 
 // WebKitGTK 2.50 does not say which frame a navigation is for: the
@@ -242,6 +247,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
       return;
     }
     case WEBKIT_LOAD_COMMITTED:  // loads without a judged response: about:blank, error pages
+      window.load().commit();
       report_start(window);
       return;
     case WEBKIT_LOAD_FINISHED: {

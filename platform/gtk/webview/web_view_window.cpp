@@ -7,6 +7,7 @@
 #include "gobject_ptr.h"
 #include "main_thread.h"
 #include "navigation_filter.h"
+#include "opaque_frames.h"
 #include "platform/new_window.h"
 #include "process_recovery.h"
 #include "shared_signal.h"
@@ -20,6 +21,7 @@ namespace {
 GObjectPtr<WebKitUserContentManager> content_manager(const std::shared_ptr<WebViewWindow>& window) {
   auto manager = adopt(webkit_user_content_manager_new());
   install_command_channel(manager.get(), window);
+  install_opaque_frame_watch(manager.get(), window);
   for (const auto& source : window->settings().main_frame_init_scripts) {
     auto script = adopt(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,

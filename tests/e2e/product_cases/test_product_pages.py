@@ -49,10 +49,19 @@ FIRST_PAGE = "/dashboard/carriers"
 # Every page reports to /result on its own origin; flag(name) waits until the test raises it.
 PAGE_SCRIPT = """
 const pause = ms => new Promise(done => setTimeout(done, ms));
-async function report(step, data) {
-  await fetch('/result', {method: 'POST', body: JSON.stringify({step, href: location.href, ...data})});
-}
 let cancelledFetches = 0;  // a refused main-frame load stops the page's fetches in flight
+async function report(step, data) {
+  const body = JSON.stringify({step, href: location.href, ...data});
+  for (;;) {
+    try {
+      await fetch('/result', {method: 'POST', body});
+      return;
+    } catch (error) {
+      cancelledFetches++;
+    }
+    await pause(25);
+  }
+}
 async function flag(name) {
   for (;;) {
     try {
@@ -313,14 +322,17 @@ class ProductPages(unittest.TestCase):
         self.assertEqual(self.site.wait_for_result("stayed")["href"], f"{PRODUCT}{FIRST_PAGE}?view=find")
         self.assertNotIn("moved", [r.get("step") for r in self.site.results()])
 
-    def test_a_frame_of_another_origin_loads_in_the_page_and_opens_nothing(self):
+    def test_frames_load_in_the_page_and_open_nothing_without_a_click(self):
+        """A frame of another origin, and a sandboxed srcdoc frame, which sends the page's Referer."""
         self.site.page(FRAME_HOST, "/embed", page(f"""
           await report('frame', {{bridge: 'window.__BRISCA_NATIVE__' in window}});
           document.getElementById('out').click();
         """, f'<a id=out href="https://{OTHER_HOST}/from-frame">out</a>'))
         self.site.page(OTHER_HOST, "/from-frame", page("await report('frame moved on');"))
+        sandboxed = (f'<iframe sandbox="allow-scripts allow-popups" '
+                     f'srcdoc="<script>window.open(\'https://{OTHER_HOST}/from-srcdoc\')</script>"></iframe>')
         self.start(page("await flag('done'); await report('stayed');",
-                        f'<iframe src="https://{FRAME_HOST}/embed"></iframe>'))
+                        f'<iframe src="https://{FRAME_HOST}/embed"></iframe>{sandboxed}'))
         self.assertEqual(self.site.wait_for_result("frame")["bridge"], False)
         self.assertEqual(self.site.wait_for_result("frame moved on")["href"], f"https://{OTHER_HOST}/from-frame")
         time.sleep(2.5)
