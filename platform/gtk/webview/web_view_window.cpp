@@ -81,11 +81,6 @@ Result<std::shared_ptr<WebViewWindow>> WebViewWindow::create(WebViewHost& host,
                                              preferences.get(), nullptr));
   connect_web_view_signals(self);
   connect_process_recovery(self);
-  filters.get(self->settings_.in_place_targets,
-              [weak = std::weak_ptr<WebViewWindow>(self)](WebKitUserContentFilter* filter) {
-                if (auto window = weak.lock()) window->put_filter_in_place(filter);
-              });
-  // The web process starts while the window is being realized.
   if (auto status = self->navigate(*start); !status) return std::unexpected(status.error());
 
   const auto& s = self->settings_;
@@ -99,18 +94,33 @@ Result<std::shared_ptr<WebViewWindow>> WebViewWindow::create(WebViewHost& host,
   gtk_window_set_resizable(window, s.resizable);
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
   gtk_window_set_child(window, GTK_WIDGET(self->view_));
-  // The inner size is the web view's; the menu bar comes on top of it.
-  gtk_window_set_default_size(window, static_cast<int>(s.inner_size.width),
-                              static_cast<int>(s.inner_size.height) +
-                                  menu_bar_height(window, static_cast<int>(s.inner_size.width)));
   connect_shared(window, "destroy", G_CALLBACK(on_destroy), self);
 
-  if (s.focused) {
-    gtk_window_present(window);
-  } else {
-    gtk_widget_set_visible(GTK_WIDGET(window), TRUE);
-  }
+  filters.get(self->settings_.in_place_targets,
+              [weak = std::weak_ptr<WebViewWindow>(self)](WebKitUserContentFilter* filter) {
+                if (auto window = weak.lock()) window->put_filter_in_place(filter);
+              });
   return self;
+}
+
+// Realizing the window is slow and the first load waits for the filter, so
+// the window is shown once that load has started: the web process starts
+// while the window is being realized. Operations asked for before then
+// follow in order.
+void WebViewWindow::show_first_time() {
+  if (shown_ || !window_) return;
+  shown_ = true;
+  const auto& s = settings_;
+  // The inner size is the web view's; the menu bar comes on top of it.
+  gtk_window_set_default_size(window_, static_cast<int>(s.inner_size.width),
+                              static_cast<int>(s.inner_size.height) +
+                                  menu_bar_height(window_, static_cast<int>(s.inner_size.width)));
+  if (s.focused) {
+    gtk_window_present(window_);
+  } else {
+    gtk_widget_set_visible(GTK_WIDGET(window_), TRUE);
+  }
+  for (auto* operation : std::exchange(held_operations_, {})) operation(window_);
 }
 
 App& WebViewWindow::app() const { return host_.app(); }
@@ -142,6 +152,7 @@ void WebViewWindow::put_filter_in_place(WebKitUserContentFilter* filter) {
   }
   filter_in_place_ = true;
   if (auto address = std::exchange(waiting_address_, {})) load_address(*address);
+  show_first_time();
 }
 
 bool WebViewWindow::judge(const url::Url& target) {
@@ -152,7 +163,12 @@ bool WebViewWindow::judge(const url::Url& target) {
 Status WebViewWindow::with_window(void (*operation)(GtkWindow*)) {
   if (closed_) return error("the window is closed");
   run_on_main([self = shared_from_this(), operation] {
-    if (self->window_) operation(self->window_);
+    if (!self->window_) return;
+    if (self->shown_) {
+      operation(self->window_);
+    } else {
+      self->held_operations_.push_back(operation);
+    }
   });
   return {};
 }

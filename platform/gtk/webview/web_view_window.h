@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
@@ -58,6 +59,7 @@ class WebViewWindow final : public Window,
   Status with_window(void (*operation)(GtkWindow*));
   void load_address(const std::string& address);
   void put_filter_in_place(WebKitUserContentFilter* filter);
+  void show_first_time();
 
   WebViewHost& host_;
   WindowSettings settings_;
@@ -69,6 +71,10 @@ class WebViewWindow final : public Window,
   // last address asked for waits here. Event-loop thread only.
   bool filter_in_place_ = false;
   std::optional<std::string> waiting_address_;
+  // The window is shown once the first load has started; operations on it
+  // wait until then. Event-loop thread only.
+  bool shown_ = false;
+  std::vector<void (*)(GtkWindow*)> held_operations_;
 };
 
 }  // namespace platform::gtk
