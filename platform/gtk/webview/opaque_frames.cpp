@@ -5,6 +5,7 @@
 #include "gobject_ptr.h"
 #include "shared_signal.h"
 #include "web_view_window.h"
+#include "webkit_ref_count.h"
 
 namespace platform::gtk {
 
