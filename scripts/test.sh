@@ -17,9 +17,23 @@ scripts/lint.sh build
 echo "== tests"
 ctest --test-dir build --output-on-failure -j "$jobs" -LE desktop
 # Real windows, web processes and desktops under a loaded machine: a test
-# that fails is run once more, and fails the build when it fails again.
+# that fails is run once more, and fails the build when it fails again. The
+# second try stays until every desktop test has passed 100 repeats on a
+# loaded machine: Ctrl+M once left the window unminimized in the end-to-end
+# suite, for a reason not yet found. The count of first tries that failed
+# shows whether it is still needed.
 echo "== desktop tests"
-ctest --test-dir build --output-on-failure -j "$jobs" -L desktop --repeat until-pass:2
+{
+  status=0
+  ctest --test-dir build --output-on-failure -j "$jobs" -L desktop --repeat until-pass:2 2>&1 ||
+    status=$?
+  echo "$status" >build/desktop-tests.status
+} | tee build/desktop-tests.log
+# ctest marks each failed try with "***" (Failed, Timeout, Exception...).
+first_tries_failed=$(sed -n 's/^.*Test *#[0-9]*: \([^ ]*\) .*\*\*\*.*$/\1/p' build/desktop-tests.log |
+  sort -u | wc -l)
+echo "desktop tests whose first try failed: $first_tries_failed"
+[ "$(cat build/desktop-tests.status)" -eq 0 ]
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRISCA_SANITIZE=ON -DBRISCA_WERROR=ON \

@@ -22,8 +22,11 @@ set -u
 if [ "${BRISCA_DESKTOP_STAGE:-}" = "session" ]; then
   # Inside the private bus: the notification daemon, then the command, which
   # gets back the standard error that the bus's chatter does not go to.
+  # Tests stop the daemon (SIGSTOP) to play a hung one: in a session of its
+  # own, a stopped daemon never makes the caller's process group an orphaned
+  # one with a stopped member, which the kernel would send SIGHUP.
   exec 2>&4 4>&-
-  /usr/lib/notification-daemon/notification-daemon >/dev/null 2>&1 &
+  setsid /usr/lib/notification-daemon/notification-daemon >/dev/null 2>&1 &
   daemon=$!
   tries=0
   while [ $tries -lt 100 ]; do
@@ -43,7 +46,9 @@ if [ "${BRISCA_DESKTOP_STAGE:-}" = "session" ]; then
     "$@"
   fi
   status=$?
+  # A daemon left stopped gets its SIGTERM only once continued.
   kill "$daemon" 2>/dev/null
+  kill -CONT "$daemon" 2>/dev/null
   wait "$daemon" 2>/dev/null
   exit $status
 fi

@@ -10,6 +10,8 @@
 #   free displays by their abstract sockets, which a network namespace hides);
 #   a checkout, program or artifacts folder under the old /tmp is mounted back
 #   at its own path;
+# - /var/lib/xkb is a fresh tmpfs too: the X server writes its compiled keymap
+#   there under its display number, which is the same in every namespace;
 # - only the loopback interface exists, and /etc/hosts sends the sites' names
 #   to 127.0.0.1;
 # - the system trust store (the bundle that GnuTLS, and so WebKitGTK, reads)
@@ -48,6 +50,7 @@ printf '%s\n' "$needed" | while IFS= read -r path; do
   mount --no-canonicalize --bind "/proc/$$/fd/3/$top" "/tmp/$top"
 done
 exec 3<&-
+if [ -d /var/lib/xkb ]; then mount -t tmpfs brisca-e2e-xkb /var/lib/xkb; fi
 export TMPDIR=/tmp
 work=$(mktemp -d /tmp/brisca-product.XXXXXX)
 

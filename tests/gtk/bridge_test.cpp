@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <mutex>
@@ -385,10 +386,12 @@ void await_notification_daemon(bool present, bool start = false) {
   desktop::run_in_child([present, start] {
     if (start) {
       const char* argv[] = {"/usr/lib/notification-daemon/notification-daemon", nullptr};
+      // In a session of its own, as the desktop starts it: a test that stops
+      // it leaves no stopped process in the caller's process group.
       g_spawn_async(
           nullptr, const_cast<char**>(argv), nullptr,
           static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
-          nullptr, nullptr, nullptr, nullptr);
+          [](gpointer) { setsid(); }, nullptr, nullptr, nullptr);
     }
     for (int tries = 0; tries < 250 && (notification_daemon_pid() > 0) != present; ++tries)
       g_usleep(20'000);

@@ -17,13 +17,12 @@ def white(r, g, b):
 
 
 def page_rows(column: Image) -> int:
-    """The longest run of page rows (navy) in a one-pixel-wide column: the
-    height of the web view where the page fills it."""
-    longest = run = 0
-    for y in range(column.height):
-        run = run + 1 if navy(*column.pixel(0, y)) else 0
-        longest = max(longest, run)
-    return longest
+    """The rows from the first page row (navy) to the last in a one-pixel-wide
+    column: the height of the web view where the page fills it. The artwork
+    under the page's tint lightens a few rows between them, wherever its
+    opening zoom stands."""
+    rows = [y for y in range(column.height) if navy(*column.pixel(0, y))]
+    return rows[-1] - rows[0] + 1 if rows else 0
 
 
 def looks_offline(image: Image) -> bool:

@@ -4,6 +4,8 @@ from dataclasses import dataclass
 
 from .waiting import wait_until
 
+SEARCH_TRIES = 10
+
 
 def _run(*command):
     return subprocess.run(command, capture_output=True, text=True, timeout=20)
@@ -55,8 +57,13 @@ class Window:
 def find_windows(title: str) -> list[Window]:
     """Visible windows whose whole title is `title`."""
     pattern = "^" + "".join("\\" + c if not c.isalnum() and c != " " else c for c in title) + "$"
-    found = _run("xdotool", "search", "--onlyvisible", "--name", pattern).stdout.split()
-    return [Window(window_id) for window_id in found]
+    # xdotool gives up the whole search, finding nothing, when a window it walks past is
+    # destroyed meanwhile (BadWindow); the program's windows come and go, so it searches again.
+    for _ in range(SEARCH_TRIES):
+        search = _run("xdotool", "search", "--onlyvisible", "--name", pattern)
+        if "BadWindow" not in search.stderr:
+            return [Window(window_id) for window_id in search.stdout.split()]
+    raise AssertionError(f"xdotool search kept failing: {search.stderr}")
 
 
 def wait_for_window(title: str, timeout=30.0) -> Window:

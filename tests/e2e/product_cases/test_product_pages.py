@@ -312,9 +312,11 @@ class ProductPages(unittest.TestCase):
           top.location = '{PRODUCT}/dashboard/moved';
         """))
         self.site.page(PRODUCT_HOST, "/dashboard/moved", page("await report('moved');"))
-        self.start(page("await report('ready'); await flag('done'); await report('stayed');",
+        self.start(page("await flag('done'); await report('stayed');",
                         f'<iframe src="https://{FRAME_HOST}/mover"></iframe>'))
-        self.site.wait_for_result("ready")
+        # The frame moves only once the page polls for "done": WebKit stops the page's fetch in
+        # flight when the main frame starts a navigation, and flag() outlives that, report() not.
+        self.site.wait_for_request(PRODUCT_HOST, "/flag?done")
         self.site.raise_flag("go")
         wait_until(lambda: "[WARN] refused a frame's navigation of the window without a click" in log_text(),
                    timeout=15, what="the refusal's warning in the log file")
