@@ -246,6 +246,8 @@ void run_shell() {
     settings.label = "main";
     settings.title = "main";
     settings.start_address = origin + "/";
+    // The stand-in product page loads in place; the window stops any other.
+    settings.in_place_targets.sites = {{"http", "127.0.0.1"}};
     settings.main_frame_init_scripts = {
         brisca::bridge::bridge_script_for(*url::Url::parse(origin))};
     settings.on_page_load = [](platform::Window&, const url::Url&, platform::PageLoadEvent event) {
