@@ -1,6 +1,7 @@
 // The navigation, new-window and page-load handlers in a real web view.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include <gtk/gtk.h>
@@ -15,6 +16,28 @@ using desktop::record;
 
 std::string loopback(unsigned port, std::string_view path) {
   return "http://127.0.0.1:" + std::to_string(port) + std::string(path);
+}
+
+// The window on the server's /product.html, recording every navigation,
+// new-window request and page-load event; `settled` runs a while after the
+// product page finished, once its frames have had their chance to act.
+platform::WindowSettings recording_product_window(unsigned port, std::function<void()> settled) {
+  auto settings = desktop::window_settings("main", loopback(port, "/product.html"));
+  settings.on_navigation = [](const url::Url& target) {
+    record("navigate " + target.href());
+    return target.scheme() != "about";
+  };
+  settings.on_new_window = [](url::Url target, const platform::NewWindowFeatures&) {
+    record("new-window " + target.href());
+    return platform::NewWindowResponse::Deny;
+  };
+  settings.on_page_load = [settled = std::move(settled)](platform::Window&, const url::Url& url,
+                                                         platform::PageLoadEvent event) {
+    record(std::string(platform::page_load_event_name(event)) + " " + url.href());
+    if (event != platform::PageLoadEvent::Finished || url.path() != "/product.html") return;
+    desktop::after_ms(2500, settled);
+  };
+  return settings;
 }
 
 // A real Ctrl+click on the link that covers the page; then a request that
@@ -212,30 +235,16 @@ TEST(Navigation, ChildFramesStayInTheirFrames) {
          {200, "text/html", "<script>parent.postMessage('next loaded', '*')</script>"}},
     });
     desktop::run_app([port](platform::App& app) -> platform::Status {
-      auto settings = desktop::window_settings("main", loopback(port, "/product.html"));
-      settings.on_navigation = [](const url::Url& target) {
-        record("navigate " + target.href());
-        return target.scheme() != "about";
-      };
-      settings.on_new_window = [](url::Url target, const platform::NewWindowFeatures&) {
-        record("new-window " + target.href());
-        return platform::NewWindowResponse::Deny;
-      };
-      settings.on_page_load = [](platform::Window&, const url::Url& url,
-                                 platform::PageLoadEvent event) {
-        record(std::string(platform::page_load_event_name(event)) + " " + url.href());
-        if (event != platform::PageLoadEvent::Finished || url.path() != "/product.html") return;
-        desktop::after_ms(2500, [] {
-          desktop::eval("main", "return location.pathname + ' ' + window.__messages.join(',');",
-                        [](std::string state) {
-                          record("state " + state);
-                          auto* application = GTK_APPLICATION(g_application_get_default());
-                          record("windows " + std::to_string(g_list_length(
-                                                  gtk_application_get_windows(application))));
-                          desktop::quit();
-                        });
-        });
-      };
+      auto settings = recording_product_window(port, [] {
+        desktop::eval("main", "return location.pathname + ' ' + window.__messages.join(',');",
+                      [](std::string state) {
+                        record("state " + state);
+                        auto* application = GTK_APPLICATION(g_application_get_default());
+                        record("windows " + std::to_string(g_list_length(
+                                                gtk_application_get_windows(application))));
+                        desktop::quit();
+                      });
+      });
       auto window = app.create_window(std::move(settings));
       if (!window) return platform::error(window.error());
       return {};
@@ -342,32 +351,18 @@ TEST(Navigation, FramesActOnlyOnAClick) {
         {"/mover.html", {200, "text/html", TOP_MOVER}},
     });
     desktop::run_app([port](platform::App& app) -> platform::Status {
-      auto settings = desktop::window_settings("main", loopback(port, "/product.html"));
-      settings.on_navigation = [](const url::Url& target) {
-        record("navigate " + target.href());
-        return target.scheme() != "about";
-      };
-      settings.on_new_window = [](url::Url target, const platform::NewWindowFeatures&) {
-        record("new-window " + target.href());
-        return platform::NewWindowResponse::Deny;
-      };
-      settings.on_page_load = [](platform::Window&, const url::Url& url,
-                                 platform::PageLoadEvent event) {
-        record(std::string(platform::page_load_event_name(event)) + " " + url.href());
-        if (event != platform::PageLoadEvent::Finished || url.path() != "/product.html") return;
-        desktop::after_ms(2500, [] {
-          desktop::eval("main", "return location.href;", [](std::string state) {
-            record("state " + state);
-            desktop::eval("main", "location.href = 'about:blank#x';", [](std::string) {});
-            desktop::after_ms(1000, [] {
-              desktop::eval("main", "return location.href;", [](std::string state) {
-                record("after about " + state);
-                desktop::quit();
-              });
+      auto settings = recording_product_window(port, [] {
+        desktop::eval("main", "return location.href;", [](std::string state) {
+          record("state " + state);
+          desktop::eval("main", "location.href = 'about:blank#x';", [](std::string) {});
+          desktop::after_ms(1000, [] {
+            desktop::eval("main", "return location.href;", [](std::string state) {
+              record("after about " + state);
+              desktop::quit();
             });
           });
         });
-      };
+      });
       auto window = app.create_window(std::move(settings));
       if (!window) return platform::error(window.error());
       return {};
