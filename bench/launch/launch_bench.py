@@ -62,12 +62,50 @@ def wait_for_window(timeout=30):
     return False
 
 
+def tree_cpu_seconds(root):
+    """CPU time used so far by a process and all its descendants."""
+    parents, cpu = {}, {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        parents[int(entry)] = int(fields[1])
+        cpu[int(entry)] = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    tree, grew = {root}, True
+    while grew:
+        more = {pid for pid, parent in parents.items() if parent in tree} - tree
+        grew = bool(more)
+        tree |= more
+    return sum(cpu.get(pid, 0) for pid in tree)
+
+
+def wait_until_quiet(pid, timeout=60):
+    """Waits until the running copy and its web processes are idle (under 5% of
+    one processor over half a second): the start page's first paint keeps
+    software rendering busy for seconds, and second launches measured then
+    measure that load. False when it never settles."""
+    deadline = time.monotonic() + timeout
+    before = tree_cpu_seconds(pid)
+    while time.monotonic() < deadline:
+        time.sleep(0.5)
+        now = tree_cpu_seconds(pid)
+        if now - before < 0.025:
+            return True
+        before = now
+    return False
+
+
 def second_launches(args):
     first = subprocess.Popen([args.shell], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         if not wait_for_window():
             sys.exit("the shell showed no window")
-        time.sleep(args.settle_ms / 1000)  # the start page has loaded and probed
+        if not wait_until_quiet(first.pid):
+            print("the running copy never went idle; second launches measured under its load")
         timed_exit_ms([args.shell])
         times, codes = zip(*(timed_exit_ms([args.shell]) for _ in range(args.second_runs)))
     finally:

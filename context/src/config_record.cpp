@@ -2,6 +2,8 @@
 
 #include <brisca/build_config.h>
 
+#include "context/application_identifier.h"
+
 namespace context {
 
 ConfigRecord configuration_record() {
@@ -9,7 +11,7 @@ ConfigRecord configuration_record() {
   record.product_name = "Brisca Directory";
   record.executable_name = "brisca-directory";
   record.version = "0.1.2";
-  record.identifier = "com.briscatms.freightscout";
+  record.identifier = APPLICATION_IDENTIFIER;
 
   auto& policy = record.content_security_policy.emplace();
   policy["base-uri"] = "'none'";

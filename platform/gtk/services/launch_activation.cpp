@@ -8,21 +8,7 @@
 #include <gdk/wayland/gdkwayland.h>
 #endif
 
-#include <fstream>
-
 namespace platform::gtk {
-
-std::string launch_activation_token() {
-  // GTK takes both variables out of the environment when it is loaded, so
-  // they are read from the environment the process was started with.
-  std::ifstream in("/proc/self/environ", std::ios::binary);
-  std::string wayland, x11;
-  for (std::string entry; std::getline(in, entry, '\0');) {
-    if (entry.starts_with("XDG_ACTIVATION_TOKEN=")) wayland = entry.substr(21);
-    if (entry.starts_with("DESKTOP_STARTUP_ID=")) x11 = entry.substr(19);
-  }
-  return !wayland.empty() ? wayland : x11;
-}
 
 LaunchActivation::LaunchActivation(std::string token) : token_(std::move(token)) {
   GdkDisplay* display = gdk_display_get_default();

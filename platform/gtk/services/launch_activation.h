@@ -7,11 +7,6 @@
 
 namespace platform::gtk {
 
-// This process's token from its launcher, as it was started:
-// XDG_ACTIVATION_TOKEN (Wayland), else DESKTOP_STARTUP_ID (X11); empty when
-// it has none.
-std::string launch_activation_token();
-
 // While it lives, window focus requests on the default display carry the
 // token; at its end the launch is reported complete. An empty token, or no
 // display, changes nothing.

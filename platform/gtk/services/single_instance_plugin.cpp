@@ -1,13 +1,14 @@
 // Single instance, per user and per application identifier. The first copy
 // holds a flock()ed lock file and listens on a Unix socket beside it; a later
 // copy finds the lock taken, hands its arguments and working directory over
-// and ends with exit code 0, before any other service starts.
+// and ends with exit code 0, before any other service starts. The program
+// holds that election before it loads the toolkit and hands the lock it won
+// to the plugin (adopt_instance_lock).
 #define G_LOG_DOMAIN "brisca-single-instance"
 #include <glib.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "instance_files.h"
@@ -15,11 +16,14 @@
 #include "launch_activation.h"
 #include "platform/app.h"
 #include "platform/backend.h"
-#include "platform/os.h"
 #include "platform/second_launch.h"
+#include "second_copy.h"
+#include "single_instance.h"
 
 namespace platform {
 namespace {
+
+std::optional<int> adopted_lock;
 
 class SingleInstancePlugin final : public Plugin {
  public:
@@ -31,12 +35,16 @@ class SingleInstancePlugin final : public Plugin {
   Status start(App& app) override {
     auto files = gtk::instance_files(app.context().config_record.identifier);
     if (!files) return error(files.error());
-    auto lock = gtk::take_instance_lock(files->lock);
-    if (!lock) return error(lock.error());
-    if (!*lock) hand_over_and_exit(files->socket);
+    auto lock = std::exchange(adopted_lock, std::nullopt);
+    if (!lock) {
+      auto taken = gtk::take_instance_lock(files->lock);
+      if (!taken) return error(taken.error());
+      if (!*taken) gtk::hand_over_and_exit(files->socket);
+      lock = *taken;
+    }
 
     auto listener = gtk::InstanceListener::listen(
-        files->socket, **lock, [&app, callback = on_second_instance_](gtk::HandOver message) {
+        files->socket, *lock, [&app, callback = on_second_instance_](gtk::HandOver message) {
           // GLib's own debug switch (G_MESSAGES_DEBUG=brisca-single-instance)
           // shows each hand-over; the program's log level is not involved.
           g_debug("hand-over received with %zu arguments", message.args.size());
@@ -50,27 +58,14 @@ class SingleInstancePlugin final : public Plugin {
   }
 
  private:
-  // No window, no log line: whether or not a running copy took the hand-over,
-  // this copy is done. Arguments too big to hand over stay behind, with a
-  // word on standard error; the running copy still comes to the front.
-  [[noreturn]] static void hand_over_and_exit(const std::filesystem::path& socket) {
-    gtk::HandOver message{os::process_arguments(), os::current_directory(),
-                          gtk::launch_activation_token()};
-    auto frame = gtk::encode_hand_over(message);
-    if (!frame && message.args.size() > 1) {
-      std::fprintf(stderr, "%s; the running copy is brought to the front without them\n",
-                   frame.error().c_str());
-      message.args.resize(1);
-      frame = gtk::encode_hand_over(message);
-    }
-    if (frame) gtk::send_hand_over(socket, *frame);
-    ::_exit(0);
-  }
-
   SecondInstanceCallback on_second_instance_;
 };
 
 }  // namespace
+
+namespace gtk {
+void adopt_instance_lock(int lock) { adopted_lock = lock; }
+}  // namespace gtk
 
 std::unique_ptr<Plugin> single_instance_plugin(SecondInstanceCallback on_second_instance) {
   return std::make_unique<SingleInstancePlugin>(std::move(on_second_instance));

@@ -1,5 +1,6 @@
 """The first start: the Directory window on the start page, the log file, and
 a second launch."""
+import re
 import shutil
 import unittest
 
@@ -49,12 +50,32 @@ class FirstStart(unittest.TestCase):
 
     def test_second_launch_exits_zero_and_opens_no_window(self):
         self.offline_start_page("before-second-launch.png")
-        code, seconds, output = launch_again()
+        # The loader's trace: a second copy hands over before it loads the
+        # shell, its toolkit or the web view.
+        code, seconds, output = launch_again(env={"LD_DEBUG": "libs"})
         print(f"\nsecond launch ended after {seconds * 1000:.0f} ms")
         self.assertEqual(code, 0)
+        loaded = re.findall(r"calling init: (\S+)", output)
+        self.assertTrue(loaded, "no trace from the loader")
+        toolkit = ("libbrisca_directory_shell", "libbrisca_webview", "libgtk-4", "libwebkitgtk")
+        self.assertEqual([path for path in loaded if any(name in path for name in toolkit)], [])
         self.assertNotRegex(output, r"(?m)^\[\d{4}-\d\d-\d\d\]", "a second copy writes no log line")
         self.assertTrue(self.shell.running())
         self.assertEqual(len(find_windows(config.PRODUCT_NAME)), 1)
+
+
+class ElectionFolder(unittest.TestCase):
+    def test_a_meeting_folder_open_to_others_stops_the_start_with_its_reason(self):
+        runtime = config.artifacts() / "runtime-open-to-others"
+        shutil.rmtree(runtime, ignore_errors=True)
+        (runtime / config.IDENTIFIER).mkdir(mode=0o755, parents=True)
+        (runtime / config.IDENTIFIER).chmod(0o755)
+        self.addCleanup(shutil.rmtree, runtime, ignore_errors=True)
+        code, _, output = launch_again(env={"XDG_RUNTIME_DIR": str(runtime)})
+        self.assertEqual(code, 101)
+        self.assertIn(f"Brisca shell failed to start: {runtime / config.IDENTIFIER} "
+                      "is not a private folder of this user\n", output)
+        self.assertEqual(find_windows(config.PRODUCT_NAME), [])
 
 
 class LogFile(unittest.TestCase):

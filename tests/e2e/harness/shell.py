@@ -40,8 +40,9 @@ class Shell:
         return self.output.read_text(errors="replace")
 
 
-def launch_again(*args: str, cwd: Path | None = None, timeout=30.0):
+def launch_again(*args: str, cwd: Path | None = None, env: dict[str, str] | None = None, timeout=30.0):
     """A further launch, run to its end: (exit code, seconds, output)."""
     start = time.perf_counter()
-    done = subprocess.run([config.program(), *args], cwd=cwd, capture_output=True, timeout=timeout)
+    done = subprocess.run([config.program(), *args], cwd=cwd, capture_output=True, timeout=timeout,
+                          env={**os.environ, **(env or {})})
     return done.returncode, time.perf_counter() - start, (done.stdout + done.stderr).decode(errors="replace")
