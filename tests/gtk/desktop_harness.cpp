@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include <gtk/gtk.h>
@@ -28,8 +28,9 @@ std::vector<std::string> recorded_lines;
 std::vector<std::string> seen_requests;
 
 std::size_t count_with(const std::vector<std::string>& lines, std::string_view prefix) {
-  return static_cast<std::size_t>(std::count_if(
-      lines.begin(), lines.end(), [prefix](const std::string& line) { return line.starts_with(prefix); }));
+  return static_cast<std::size_t>(
+      std::count_if(lines.begin(), lines.end(),
+                    [prefix](const std::string& line) { return line.starts_with(prefix); }));
 }
 
 [[noreturn]] void give_up(const std::string& what) {
@@ -58,7 +59,8 @@ void when_page_until(std::string label, std::string body, std::string what,
        [label = std::move(label), body, what = std::move(what), then = std::move(then),
         deadline](const std::string& result) mutable {
          if (result == "true") return then();
-         if (std::chrono::steady_clock::now() >= deadline) give_up(what + " (last: " + result + ")");
+         if (std::chrono::steady_clock::now() >= deadline)
+           give_up(what + " (last: " + result + ")");
          after_ms(POLL_MS, [label = std::move(label), body = std::move(body),
                             what = std::move(what), then = std::move(then), deadline]() mutable {
            when_page_until(std::move(label), std::move(body), std::move(what), std::move(then),
@@ -87,7 +89,8 @@ gboolean on_decide_policy_emitted(GSignalInvocationHint*, guint count, const GVa
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
       auto* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      bool new_window = g_value_get_enum(&values[2]) == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+      bool new_window =
+          g_value_get_enum(&values[2]) == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
       seen_requests.push_back((new_window ? "new-window " : "navigation ") +
                               request_uri(webkit_navigation_action_get_request(action)));
       break;

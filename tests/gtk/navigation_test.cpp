@@ -398,7 +398,8 @@ void about_address_then_report() {
     record("state " + state);
     desktop::eval("main", "location.href = 'about:blank#x';", [](std::string) {});
     desktop::when([] { return desktop::recorded("navigate about:blank#x") == 1; },
-                  "the judgement of about:blank#x", [] {
+                  "the judgement of about:blank#x",
+                  [] {
                     when_still([] {
                       desktop::eval("main", "return location.href;", [](std::string state) {
                         record("after about " + state);
@@ -523,14 +524,15 @@ TEST_P(PageWithoutAClick, OnlyThePageItselfReachesTheHandler) {
       settings.on_page_load = [asked](platform::Window&, const url::Url& url,
                                       platform::PageLoadEvent event) {
         if (event != platform::PageLoadEvent::Finished || url.path() != "/page.html") return;
-        desktop::when([asked] { return has_asked(asked); }, "the request: " + asked, [] {
-          when_still([] {
-            desktop::eval("main", "return location.pathname;", [](std::string path) {
-              record("path " + path);
-              desktop::quit();
-            });
-          });
-        });
+        desktop::when([asked] { return has_asked(asked); }, "the request: " + asked,
+                      [] {
+                        when_still([] {
+                          desktop::eval("main", "return location.pathname;", [](std::string path) {
+                            record("path " + path);
+                            desktop::quit();
+                          });
+                        });
+                      });
       };
       auto window = app.create_window(std::move(settings));
       if (!window) return platform::error(window.error());
@@ -584,8 +586,7 @@ TEST(Navigation, ASandboxedFrameBackFromHistoryStillActsOnlyOnAClick) {
             desktop::eval("main", "history.back();", [](std::string) {});
             return;
           default:
-            desktop::when(ticks, "the frame's requests after coming back",
-                          [] { desktop::quit(); });
+            desktop::when(ticks, "the frame's requests after coming back", [] { desktop::quit(); });
             return;
         }
       };
