@@ -31,6 +31,27 @@ void record(std::string_view line);
 // Ends the event loop; the child exits with the loop's code (0).
 void quit();
 void after_ms(unsigned ms, std::function<void()> task);
+// Runs `then` once `ready` holds, checking on the event loop. A case whose
+// condition never comes ends the child with code 6 and "gave up waiting for
+// <what>" on standard error, within `timeout_ms`.
+void when(std::function<bool()> ready, std::string what, std::function<void()> then,
+          unsigned timeout_ms = 20000);
+// The same for a script in the window's page whose result is JSON `true`.
+void when_page(std::string_view label, std::string body, std::string what,
+               std::function<void()> then, unsigned timeout_ms = 20000);
+// How many lines this child has recorded that start with the prefix.
+std::size_t recorded(std::string_view prefix);
+// Records the program's log from here on as "log <LEVEL> <message>".
+void record_log();
+
+// From here on, every request a web view of this child makes of the program,
+// counted as the program's handlers see it but before they answer:
+// "navigation <uri>", "new-window <uri>", "response <uri>" (policy decisions)
+// and "create <uri>" (a script's window.open). They are not recorded.
+void watch_requests();
+// How many such requests of the kind ("navigation", ...) so far, for an
+// address that ends with `ending`.
+std::size_t requests(std::string_view kind, std::string_view ending = {});
 
 // The program's own context, with its real access table and start page.
 context::ShellContext program_context();

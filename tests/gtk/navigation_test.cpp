@@ -1,6 +1,7 @@
 // The navigation, new-window and page-load handlers in a real web view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -19,9 +20,9 @@ std::string loopback(unsigned port, std::string_view path) {
 }
 
 // The window on the server's /product.html, recording every navigation,
-// new-window request and page-load event; `settled` runs a while after the
-// product page finished, once its frames have had their chance to act.
-platform::WindowSettings recording_product_window(unsigned port, std::function<void()> settled) {
+// new-window request and page-load event; `loaded` runs once the product
+// page finished.
+platform::WindowSettings recording_product_window(unsigned port, std::function<void()> loaded) {
   auto settings = desktop::window_settings("main", loopback(port, "/product.html"));
   settings.on_navigation = [](const url::Url& target) {
     record("navigate " + target.href());
@@ -31,33 +32,38 @@ platform::WindowSettings recording_product_window(unsigned port, std::function<v
     record("new-window " + target.href());
     return platform::NewWindowResponse::Deny;
   };
-  settings.on_page_load = [settled = std::move(settled)](platform::Window&, const url::Url& url,
-                                                         platform::PageLoadEvent event) {
+  settings.on_page_load = [loaded = std::move(loaded)](platform::Window&, const url::Url& url,
+                                                       platform::PageLoadEvent event) {
     record(std::string(platform::page_load_event_name(event)) + " " + url.href());
-    if (event != platform::PageLoadEvent::Finished || url.path() != "/product.html") return;
-    desktop::after_ms(2500, settled);
+    if (event == platform::PageLoadEvent::Finished && url.path() == "/product.html") loaded();
   };
   return settings;
 }
 
-// A real Ctrl+click on the link that covers the page; then a request that
-// the handler loads in place; then where the window is and how many windows
-// there are.
-void ctrl_click_then_report() {
+void record_windows() {
+  auto* application = GTK_APPLICATION(g_application_get_default());
+  record("windows " + std::to_string(g_list_length(gtk_application_get_windows(application))));
+}
+
+// Once the window has no load in flight: a load that a judgement let
+// through has started by the time a page script answers, so one round trip
+// comes first.
+void when_still(std::function<void()> then) {
+  desktop::eval("main", "return 0;", [then = std::move(then)](std::string) {
+    desktop::when([] { return !webkit_web_view_is_loading(desktop::web_view("main")); },
+                  "the window's load to end", then);
+  });
+}
+
+// A real Ctrl+click on the link that covers the page; once its request has
+// reached the handler, a request that the handler loads in place.
+void ctrl_click_then_open_in_place() {
   g_spawn_command_line_sync(
       "xdotool search --name ^main$ windowactivate --sync %1 "
       "mousemove --window %1 200 200 keydown ctrl click 1 keyup ctrl",
       nullptr, nullptr, nullptr, nullptr);
-  desktop::after_ms(700,
-                    [] { desktop::eval("main", "window.open('/in-place');", [](std::string) {}); });
-  desktop::after_ms(1400, [] {
-    desktop::eval("main", "return location.pathname;", [](std::string path) {
-      record("path " + path);
-      auto* application = GTK_APPLICATION(g_application_get_default());
-      record("windows " + std::to_string(g_list_length(gtk_application_get_windows(application))));
-      desktop::quit();
-    });
-  });
+  desktop::when([] { return desktop::recorded("new-window ") == 4; }, "the Ctrl+click's request",
+                [] { desktop::eval("main", "window.open('/in-place');", [](std::string) {}); });
 }
 
 TEST(Navigation, NewWindowRequestsReachTheHandlerAndOpenNothing) {
@@ -83,13 +89,22 @@ TEST(Navigation, NewWindowRequestsReachTheHandlerAndOpenNothing) {
       settings.on_page_load = [](platform::Window&, const url::Url& url,
                                  platform::PageLoadEvent event) {
         record(std::string(platform::page_load_event_name(event)) + " " + url.href());
-        if (event != platform::PageLoadEvent::Finished || url.path() != "/opener.html") return;
+        if (event != platform::PageLoadEvent::Finished) return;
+        if (url.path() == "/in-place") {
+          // Where the window is and how many windows there are.
+          desktop::eval("main", "return location.pathname;", [](std::string path) {
+            record("path " + path);
+            record_windows();
+            desktop::quit();
+          });
+          return;
+        }
         desktop::eval("main", R"JS(
 window.open('/popup');
 window.open();
 document.getElementById('blank').click();
 )JS",
-                      [](std::string) { ctrl_click_then_report(); });
+                      [](std::string) { ctrl_click_then_open_in_place(); });
       };
       auto window = app.create_window(std::move(settings));
       if (!window) return platform::error(window.error());
@@ -154,11 +169,17 @@ TEST(Navigation, RedirectTargetsReachTheHandlerAndARefusalCancels) {
         }
         if (url.path() == "/page2.html") {
           go(loopback(port, "/blocked.html"));
-          desktop::after_ms(1000, [] {
-            auto* view = desktop::web_view("main");
-            record(std::string("stays ") + webkit_web_view_get_uri(view));
-            desktop::quit();
-          });
+          // Once the handler has refused it and the refused load has ended.
+          desktop::when(
+              [] {
+                return desktop::recorded("navigate /blocked.html") == 1 &&
+                       !webkit_web_view_is_loading(desktop::web_view("main"));
+              },
+              "the refusal of /blocked.html",
+              [] {
+                record(std::string("stays ") + webkit_web_view_get_uri(desktop::web_view("main")));
+                desktop::quit();
+              });
         }
       };
       auto window = app.create_window(std::move(settings));
@@ -213,6 +234,28 @@ std::string with_asset_host(std::string text) {
   return text;
 }
 
+// The requests the frames of FRAME_PAGE make of the program, each seen at
+// its last step: the two http asset loads never get an answer from the
+// network, the start page on its scheme answers in its frame.
+bool every_frame_has_asked() {
+  struct Asked {
+    const char* kind;
+    const char* ending;
+    std::size_t count;
+  };
+  static const Asked ASKED[] = {
+      {"navigation", "/index.html?reason=browser-sign-in", 3},
+      {"response", "brisca-asset://localhost/index.html?reason=browser-sign-in", 1},
+      {"navigation", "mailto:dispatch@example.com", 1},
+      {"create", "/frame-popup", 1},
+      {"create", "", 2},
+      {"new-window", "/frame-blank", 1},
+  };
+  return std::all_of(std::begin(ASKED), std::end(ASKED), [](const Asked& asked) {
+    return desktop::requests(asked.kind, asked.ending) >= asked.count;
+  });
+}
+
 }  // namespace
 
 // A product page with frames of another origin, one of them sandboxed
@@ -235,15 +278,23 @@ TEST(Navigation, ChildFramesStayInTheirFrames) {
          {200, "text/html", "<script>parent.postMessage('next loaded', '*')</script>"}},
     });
     desktop::run_app([port](platform::App& app) -> platform::Status {
+      desktop::watch_requests();
       auto settings = recording_product_window(port, [] {
-        desktop::eval("main", "return location.pathname + ' ' + window.__messages.join(',');",
-                      [](std::string state) {
-                        record("state " + state);
-                        auto* application = GTK_APPLICATION(g_application_get_default());
-                        record("windows " + std::to_string(g_list_length(
-                                                gtk_application_get_windows(application))));
-                        desktop::quit();
-                      });
+        // Every frame's attempt has been put to the program and answered,
+        // and the ordinary navigation's page has spoken.
+        desktop::when(every_frame_has_asked, "every frame's attempt", [] {
+          desktop::when_page("main", "return window.__messages.includes('next loaded');",
+                             "the next page in its frame", [] {
+                               desktop::eval(
+                                   "main",
+                                   "return location.pathname + ' ' + window.__messages.join(',');",
+                                   [](std::string state) {
+                                     record("state " + state);
+                                     record_windows();
+                                     desktop::quit();
+                                   });
+                             });
+        });
       });
       auto window = app.create_window(std::move(settings));
       if (!window) return platform::error(window.error());
@@ -328,7 +379,36 @@ namespace {
 // Frames of another origin try to move the window or open one without a
 // click: into the product (in place) and out of it.
 constexpr const char* TOP_MOVER =
-    R"HTML(<script>top.location = new URLSearchParams(location.search).get('to');</script>)HTML";
+    R"HTML(<script>
+let outcome = 'sent';
+try {
+  top.location = new URLSearchParams(location.search).get('to');
+} catch (error) {
+  outcome = error.name;
+}
+parent.postMessage('mover ' + outcome, '*');
+</script>)HTML";
+
+const std::string REFUSAL = "refused a frame's navigation of the window without a click";
+
+// Where the window is; then an about: address, judged at once, and where
+// the window is once the judgement has had its effect.
+void about_address_then_report() {
+  desktop::eval("main", "return location.href;", [](std::string state) {
+    record("state " + state);
+    desktop::eval("main", "location.href = 'about:blank#x';", [](std::string) {});
+    desktop::when([] { return desktop::recorded("navigate about:blank#x") == 1; },
+                  "the judgement of about:blank#x",
+                  [] {
+                    when_still([] {
+                      desktop::eval("main", "return location.href;", [](std::string state) {
+                        record("after about " + state);
+                        desktop::quit();
+                      });
+                    });
+                  });
+  });
+}
 
 }  // namespace
 
@@ -341,6 +421,7 @@ TEST(Navigation, FramesActOnlyOnAClick) {
         {"/opener.html", {200, "text/html", "<script>window.open('/from-frame');</script>"}},
     });
     std::string product = R"HTML(<p>product</p>
+<script>window.__messages = []; addEventListener('message', (e) => __messages.push(String(e.data)));</script>
 <iframe src="http://localhost:{PORT}/mover.html?to=/moved.html"></iframe>
 <iframe src="http://localhost:{PORT}/mover.html?to=http://127.0.0.2:{PORT}/outside"></iframe>
 <iframe src="http://127.0.0.1:FRAMES/opener.html"></iframe>)HTML";
@@ -350,17 +431,22 @@ TEST(Navigation, FramesActOnlyOnAClick) {
         {"/moved.html", {200, "text/html", "moved"}},
         {"/mover.html", {200, "text/html", TOP_MOVER}},
     });
+    desktop::record_log();
     desktop::run_app([port](platform::App& app) -> platform::Status {
+      desktop::watch_requests();
       auto settings = recording_product_window(port, [] {
-        desktop::eval("main", "return location.href;", [](std::string state) {
-          record("state " + state);
-          desktop::eval("main", "location.href = 'about:blank#x';", [](std::string) {});
-          desktop::after_ms(1000, [] {
-            desktop::eval("main", "return location.href;", [](std::string state) {
-              record("after about " + state);
-              desktop::quit();
-            });
-          });
+        // Each mover says how its move ended: refused by the web engine at
+        // once, or sent to the program, which must refuse it.
+        desktop::when_page("main", "return __messages.length === 2;", "the movers' word", [] {
+          desktop::eval("main", "return __messages.filter((m) => m === 'mover sent').length;",
+                        [](std::string sent) {
+                          record("moves sent " + sent);
+                          auto refused = [sent = std::stoul(sent)] {
+                            return desktop::recorded("log WARN " + REFUSAL) == sent &&
+                                   desktop::requests("create", "/from-frame") == 1;
+                          };
+                          desktop::when(refused, "the frames' attempts", about_address_then_report);
+                        });
         });
       });
       auto window = app.create_window(std::move(settings));
@@ -380,18 +466,33 @@ TEST(Navigation, FramesActOnlyOnAClick) {
   ASSERT_EQ(after.size(), 1u);
   EXPECT_TRUE(after[0].ends_with("/product.html\"")) << after[0];
   EXPECT_EQ(desktop::lines_with(result.lines, "new-window "), std::vector<std::string>{});
+  // A move the web engine let through is one the program refused.
+  auto sent = desktop::lines_with(result.lines, "moves sent ");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ("moves sent " + std::to_string(desktop::lines_with(result.lines, "log WARN ").size()),
+            sent[0]);
 }
 
 namespace {
 
 // A page on 127.0.0.1 that asks for a new window or a move without a click,
-// itself or from a sandboxed frame, and the new-window requests that reach
-// the handler (paths).
+// itself or from a sandboxed frame; the request the program sees for it
+// ("create /path", or a frame's move refused); and the new-window requests
+// that reach the handler (paths).
 struct UnclickedRequest {
   const char* name;
   const char* page;
+  const char* asked;
   std::vector<std::string> new_windows;
 };
+
+constexpr std::string_view MOVE_REFUSED = "move refused";
+
+bool has_asked(std::string_view asked) {
+  if (asked == MOVE_REFUSED) return desktop::recorded("log WARN " + REFUSAL) == 1;
+  auto space = asked.find(' ');
+  return desktop::requests(asked.substr(0, space), asked.substr(space + 1)) >= 1;
+}
 
 void PrintTo(const UnclickedRequest& request, std::ostream* out) { *out << request.name; }
 
@@ -401,13 +502,16 @@ class PageWithoutAClick : public testing::TestWithParam<UnclickedRequest> {};
 // page's Referer, yet neither opens nor moves anything.
 TEST_P(PageWithoutAClick, OnlyThePageItselfReachesTheHandler) {
   std::string page = GetParam().page;
-  auto result = desktop::run_in_child([&page] {
+  std::string asked = GetParam().asked;
+  auto result = desktop::run_in_child([&page, &asked] {
+    desktop::record_log();
     unsigned port = desktop::start_server({
         {"/page.html", {200, "text/html", page}},
         {"/opener.html", {200, "text/html", "<script>window.open('/from-frame');</script>"}},
         {"/moved.html", {200, "text/html", "moved"}},
     });
-    desktop::run_app([port](platform::App& app) -> platform::Status {
+    desktop::run_app([port, asked](platform::App& app) -> platform::Status {
+      desktop::watch_requests();
       auto settings = desktop::window_settings("main", loopback(port, "/page.html"));
       settings.on_navigation = [](const url::Url& target) {
         record("navigate " + std::string(target.path()));
@@ -417,15 +521,18 @@ TEST_P(PageWithoutAClick, OnlyThePageItselfReachesTheHandler) {
         record("new-window " + std::string(target.path()));
         return platform::NewWindowResponse::Deny;
       };
-      settings.on_page_load = [](platform::Window&, const url::Url& url,
-                                 platform::PageLoadEvent event) {
+      settings.on_page_load = [asked](platform::Window&, const url::Url& url,
+                                      platform::PageLoadEvent event) {
         if (event != platform::PageLoadEvent::Finished || url.path() != "/page.html") return;
-        desktop::after_ms(2000, [] {
-          desktop::eval("main", "return location.pathname;", [](std::string path) {
-            record("path " + path);
-            desktop::quit();
-          });
-        });
+        desktop::when([asked] { return has_asked(asked); }, "the request: " + asked,
+                      [] {
+                        when_still([] {
+                          desktop::eval("main", "return location.pathname;", [](std::string path) {
+                            record("path " + path);
+                            desktop::quit();
+                          });
+                        });
+                      });
       };
       auto window = app.create_window(std::move(settings));
       if (!window) return platform::error(window.error());
@@ -453,6 +560,7 @@ TEST(Navigation, ASandboxedFrameBackFromHistoryStillActsOnlyOnAClick) {
         {"/other.html", {200, "text/html", "other"}},
     });
     desktop::run_app([port](platform::App& app) -> platform::Status {
+      desktop::watch_requests();
       auto settings = desktop::window_settings("main", loopback(port, "/page.html"));
       settings.on_new_window = [](url::Url target, const platform::NewWindowFeatures&) {
         record("new-window " + std::string(target.path()));
@@ -463,9 +571,13 @@ TEST(Navigation, ASandboxedFrameBackFromHistoryStillActsOnlyOnAClick) {
                                                   platform::PageLoadEvent event) {
         if (event != platform::PageLoadEvent::Finished) return;
         record("finished " + std::string(url.path()));
+        // Two more of the frame's requests put to the program each time the page shows.
+        auto ticks = [seen = desktop::requests("create", "/tick")] {
+          return desktop::requests("create", "/tick") >= seen + 2;
+        };
         switch (++*pages) {
           case 1:
-            desktop::after_ms(500, [&app, port] {
+            desktop::when(ticks, "the frame's requests", [&app, port] {
               auto other = url::Url::parse(loopback(port, "/other.html"));
               (void)app.get_window("main")->webview().navigate(*other);
             });
@@ -474,7 +586,7 @@ TEST(Navigation, ASandboxedFrameBackFromHistoryStillActsOnlyOnAClick) {
             desktop::eval("main", "history.back();", [](std::string) {});
             return;
           default:
-            desktop::after_ms(1000, [] { desktop::quit(); });
+            desktop::when(ticks, "the frame's requests after coming back", [] { desktop::quit(); });
             return;
         }
       };
@@ -493,21 +605,26 @@ TEST(Navigation, ASandboxedFrameBackFromHistoryStillActsOnlyOnAClick) {
 const UnclickedRequest UNCLICKED_REQUESTS[] = {
     {"PageOpensFromATimer",
      "<script>setTimeout(() => window.open('/own-popup'), 100);</script>",
+     "create /own-popup",
      {"/own-popup"}},
     {"SandboxedSrcdocOpens",
      R"(<iframe sandbox="allow-scripts allow-popups"
  srcdoc="<script>window.open('/from-srcdoc')</script>"></iframe>)",
+     "create /from-srcdoc",
      {}},
     {"SandboxedSrcdocFollowsABlankLink",
      R"(<iframe sandbox="allow-scripts allow-popups"
  srcdoc="<a id=out target=_blank href='/from-link'>out</a><script>out.click()</script>"></iframe>)",
+     "new-window /from-link",
      {}},
     {"SandboxedSrcdocMovesTheTop",
      R"(<iframe sandbox="allow-scripts allow-top-navigation"
  srcdoc="<script>top.location = '/moved.html'</script>"></iframe>)",
+     MOVE_REFUSED.data(),
      {}},
     {"SandboxedSameOriginPageOpens",
      R"(<iframe sandbox="allow-scripts allow-popups" src="/opener.html"></iframe>)",
+     "create /from-frame",
      {}},
 };
 

@@ -2,7 +2,6 @@
 as the launch argument, through the desktop's default handler, and as the
 argument of a second launch."""
 import subprocess
-import time
 import unittest
 
 from harness import config
@@ -13,6 +12,8 @@ from harness.windows import find_windows, wait_for_window
 
 DIRECTORY = config.PRODUCT_NAME
 DASHBOARD = f"{config.PRODUCT_NAME} Dashboard"
+# GLib's debug switch for the single-instance service: one line per hand-over.
+HAND_OVER_DEBUG = {"G_MESSAGES_DEBUG": "brisca-single-instance"}
 
 
 def log_text() -> str:
@@ -42,9 +43,14 @@ class DeepLinks(unittest.TestCase):
         self.assertEqual(len(find_windows(DIRECTORY)), 1)
 
     def test_a_launch_link_for_the_dashboard_opens_only_that_window(self):
-        self.start("brisca://freight-scout/dashboard")
-        wait_for_window(DASHBOARD)
-        time.sleep(1)
+        shell = self.start("brisca://freight-scout/dashboard", env=HAND_OVER_DEBUG)
+        dashboard = wait_for_window(DASHBOARD)
+        # A second launch without a usable link is handled on the loop after the start's own work,
+        # and the window manager takes the activation after any window the start asked it to show.
+        code, _, _ = launch_again("brisca://freight-scout/dashboard", "--extra")
+        self.assertEqual(code, 0)
+        wait_until(lambda: "hand-over received" in shell.stdout(), what="the second launch's hand-over")
+        dashboard.activate()
         self.assertEqual(find_windows(DIRECTORY), [])
         self.assertEqual(len(find_windows(DASHBOARD)), 1)
 
@@ -79,7 +85,8 @@ class DeepLinks(unittest.TestCase):
         wait_until(lambda: "[WARN] dropped a rapid TMS link forward" in log_text(), timeout=10,
                    what="the warning in the log file")
         opened = self.recorder.wait_for(1)
-        time.sleep(0.5)
+        # The second link was judged before its warning: had it gone to the browser, its line is there.
+        self.assertEqual(log_text().count("forwarded a TMS link to the browser"), 1)
         self.assertEqual(len(self.recorder.opened()), 1)
         self.assertTrue(opened[0].endswith("/dispatch/orders/FIRST"), opened)
 
@@ -97,8 +104,7 @@ class DeepLinks(unittest.TestCase):
                 self.assertEqual(find_windows(DASHBOARD), [])
 
     def test_a_storm_of_second_launches_is_handed_over_whole(self):
-        # GLib's debug switch for the single-instance service: one line per hand-over.
-        shell = self.start(env={"G_MESSAGES_DEBUG": "brisca-single-instance"})
+        shell = self.start(env=HAND_OVER_DEBUG)
         wait_for_window(DIRECTORY)
         links = [f"brisca://freight-scout/carriers/{n}" if n % 2 else f"brisca://freight-scout/dashboard/carriers/{n}"
                  for n in range(1, 51)]
@@ -106,10 +112,14 @@ class DeepLinks(unittest.TestCase):
                   for link in links]
         codes = [copy.wait(timeout=60) for copy in copies]
         self.assertEqual(codes, [0] * len(links))
-        wait_until(lambda: shell.stdout().count("hand-over received") >= len(links), timeout=20,
-                   what="50 hand-overs in the running copy")
-        time.sleep(0.5)
-        self.assertEqual(shell.stdout().count("hand-over received"), len(links))
+        # Every copy has ended, so each hand-over has been acknowledged; one more launch, with an
+        # argument more than theirs (the program's name counts), is received after all of them.
+        code, _, _ = launch_again("brisca://freight-scout/dashboard", "--extra")
+        self.assertEqual(code, 0)
+        wait_until(lambda: "hand-over received with 3 arguments" in shell.stdout(), timeout=20,
+                   what="the last launch's hand-over")
+        self.assertEqual(shell.stdout().count("hand-over received with 2 arguments"), len(links))
+        self.assertEqual(shell.stdout().count("hand-over received"), len(links) + 1)
         self.assertTrue(shell.running())
         self.assertEqual(len(find_windows(DIRECTORY)) + len(find_windows(DASHBOARD)), 2)
 
