@@ -272,7 +272,7 @@ class ProductPages(unittest.TestCase):
         self.assertEqual(self.site.wait_for_result("window.open")["href"],
                          f"{PRODUCT}/directory/opened?by=window-open")
         self.assertEqual(self.site.wait_for_result("blank link")["href"], f"{PRODUCT}/directory/opened?by=blank-link")
-        time.sleep(0.5)
+        # A window shows once its load starts, so one that took either page was on screen before it reported.
         self.assertEqual(len(toplevel_windows(shell.process.pid)), 1)
         self.assertEqual(len(find_windows(config.PRODUCT_NAME)), 1)
         self.assertEqual(self.recorder.opened(), [])
@@ -331,16 +331,25 @@ class ProductPages(unittest.TestCase):
           document.getElementById('out').click();
         """, f'<a id=out href="https://{OTHER_HOST}/from-frame">out</a>'))
         self.site.page(OTHER_HOST, "/from-frame", page("await report('frame moved on');"))
+        # window.open returns once the program has judged it; the frame then tells the page.
         sandboxed = (f'<iframe sandbox="allow-scripts allow-popups" '
-                     f'srcdoc="<script>window.open(\'https://{OTHER_HOST}/from-srcdoc\')</script>"></iframe>')
-        self.start(page("await flag('done'); await report('stayed');",
-                        f'<iframe src="https://{FRAME_HOST}/embed"></iframe>{sandboxed}'))
+                     f'srcdoc="<script>window.open(\'https://{OTHER_HOST}/from-srcdoc\');'
+                     f'parent.postMessage(\'srcdoc tried\', \'*\')</script>"></iframe>')
+        heard = "<script>addEventListener('message', e => e.data === 'srcdoc tried' && report('srcdoc tried'));</script>"
+        by_click = f"https://{OTHER_HOST}/by-click"
+        self.start(page(f"document.getElementById('go').onclick = () => window.open('{by_click}');"
+                        "await flag('done'); await report('stayed');",
+                        f'{heard}<iframe src="https://{FRAME_HOST}/embed"></iframe>{sandboxed}{CLICK_TARGET}'))
         self.assertEqual(self.site.wait_for_result("frame")["bridge"], False)
         self.assertEqual(self.site.wait_for_result("frame moved on")["href"], f"https://{OTHER_HOST}/from-frame")
-        time.sleep(2.5)
+        self.site.wait_for_result("srcdoc tried")
+        # A click's new window goes to the browser after anything the frames sent there, and the
+        # shared throttle would drop it behind one of theirs: the browser gets exactly this one.
+        self.click_page()
+        wait_until(lambda: self.recorder.opened(), timeout=20, what="the click's window to reach the browser")
+        self.assertEqual(self.recorder.opened(), [by_click])
         self.site.raise_flag("done")
         self.assertEqual(self.site.wait_for_result("stayed")["href"], f"{PRODUCT}{FIRST_PAGE}?view=find")
-        self.assertEqual(self.recorder.opened(), [])
 
 
 if __name__ == "__main__":
