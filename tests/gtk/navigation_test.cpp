@@ -390,6 +390,8 @@ parent.postMessage('mover ' + outcome, '*');
 </script>)HTML";
 
 const std::string REFUSAL = "refused a frame's navigation of the window without a click";
+const std::string REFUSAL_BESIDE_A_SANDBOX =
+    "refused a navigation of the window without a click while its page holds a sandboxed frame";
 
 // Where the window is; then an about: address, judged at once, and where
 // the window is once the judgement has had its effect.
@@ -477,7 +479,7 @@ namespace {
 
 // A page on 127.0.0.1 that asks for a new window or a move without a click,
 // itself or from a sandboxed frame; the request the program sees for it
-// ("create /path", or a frame's move refused); and the new-window requests
+// ("create /path", or a move of the window refused); and the new-window requests
 // that reach the handler (paths).
 struct UnclickedRequest {
   const char* name;
@@ -489,7 +491,8 @@ struct UnclickedRequest {
 constexpr std::string_view MOVE_REFUSED = "move refused";
 
 bool has_asked(std::string_view asked) {
-  if (asked == MOVE_REFUSED) return desktop::recorded("log WARN " + REFUSAL) == 1;
+  // The move came from a sandboxed frame or from the page, which look the same.
+  if (asked == MOVE_REFUSED) return desktop::recorded("log WARN " + REFUSAL_BESIDE_A_SANDBOX) == 1;
   auto space = asked.find(' ');
   return desktop::requests(asked.substr(0, space), asked.substr(space + 1)) >= 1;
 }

@@ -142,11 +142,19 @@ void report_start(WebViewWindow& window) {
 }
 
 // The window's answer for its main frame's target: a frame that asked
-// without a click is refused, everything else goes to the handler.
+// without a click is refused, everything else goes to the handler. While the
+// page holds a sandboxed frame, the page's own request looks the same, so
+// the warning does not blame a frame then.
 bool judge_main_frame(WebViewWindow& window, const url::Url& target) {
   if (!window.load().own()) {
     window.load().judge(target);
-    log::warn(LOG_TARGET, "refused a frame's navigation of the window without a click");
+    if (window.load().opaque_frame()) {
+      log::warn(LOG_TARGET,
+                "refused a navigation of the window without a click while its page holds a "
+                "sandboxed frame");
+    } else {
+      log::warn(LOG_TARGET, "refused a frame's navigation of the window without a click");
+    }
     return false;
   }
   return window.judge(target);
