@@ -98,14 +98,6 @@ void run_once_loaded(unsigned port, std::string path, std::string script,
   });
 }
 
-// In the child: runs `step` once `ready` holds, checking on the event loop.
-void when(std::function<bool()> ready, std::function<void()> step) {
-  if (ready()) return step();
-  desktop::after_ms(20, [ready = std::move(ready), step = std::move(step)]() mutable {
-    when(std::move(ready), std::move(step));
-  });
-}
-
 // In the child: a second copy of a program with the shell's identifier
 // starts; records "second copy exited <code>" when it has ended.
 void launch_second_copy() {
@@ -291,12 +283,13 @@ return [await window.__BRISCA_NATIVE__.notify({ title: ' Carrier 12 ', body: 'Ac
                       [](std::string reply) {
                         record("reply " + reply);
                         // The bus monitor sees the daemon's answers on a connection of its own.
-                        when([] { return answers->answered().size() >= 2; },
-                             [] {
-                               for (const auto& line : answers->answered())
-                                 record("daemon " + line);
-                               desktop::quit();
-                             });
+                        desktop::when([] { return answers->answered().size() >= 2; },
+                                      "the daemon's answers",
+                                      [] {
+                                        for (const auto& line : answers->answered())
+                                          record("daemon " + line);
+                                        desktop::quit();
+                                      });
                       });
       };
       auto window = app.create_window(std::move(settings));

@@ -28,21 +28,6 @@ std::string address_of(std::string_view title) {
   return uri ? uri : "";
 }
 
-// Polls every 50 ms for up to 15 s; a timeout is recorded and ends the run.
-void when(std::string what, std::function<bool()> ready, std::function<void()> then,
-          int tries = 300) {
-  if (ready()) {
-    then();
-    return;
-  }
-  if (tries == 0) {
-    record("timeout: " + what);
-    desktop::quit();
-    return;
-  }
-  desktop::after_ms(50, [what, ready, then, tries] { when(what, ready, then, tries - 1); });
-}
-
 bool active(std::string_view title) {
   auto* window = window_titled(title);
   return window && gtk_window_is_active(window);
@@ -57,18 +42,17 @@ void press(const char* keys) {
 // to show `path` (the start page's query) and records what it shows.
 void step(const char* from, const char* keys, const char* title, std::string query,
           std::function<void()> then) {
-  when(
-      std::string("focus on ") + from, [from] { return active(from); },
-      [=] {
-        press(keys);
-        when(
-            std::string(title) + " on " + query,
-            [title, query] { return address_of(title).find(query) != std::string::npos; },
-            [=] {
-              record(std::string(keys) + " " + title + " " + address_of(title));
-              then();
-            });
-      });
+  desktop::when([from] { return active(from); }, std::string("focus on ") + from,
+                [=] {
+                  press(keys);
+                  desktop::when(
+                      [title, query] { return address_of(title).find(query) != std::string::npos; },
+                      std::string(title) + " on " + query,
+                      [=] {
+                        record(std::string(keys) + " " + title + " " + address_of(title));
+                        then();
+                      });
+                });
 }
 
 TEST(GoMenu, EachKeyOpensItsRouteInItsWindow) {

@@ -50,28 +50,27 @@ TEST(Menu, AWindowMadeBeforeTheMenuShowsItAndAboutNamesThePackage) {
       record(std::string("accel off ") + (keys && keys[0] ? keys[0] : "none"));
       g_strfreev(keys);
 
-      desktop::after_ms(500, [application] {
-        auto* gtk_window = gtk_application_get_windows(application)->data;
-        auto* bar = find_menu_bar(GTK_WIDGET(gtk_window));
-        record(std::string("window bar ") +
-               (bar && gtk_widget_get_visible(bar) ? "shown" : "missing"));
-        if (bar) {
-          record("window bar " +
-                 top_level_labels(gtk_popover_menu_bar_get_menu_model(GTK_POPOVER_MENU_BAR(bar))));
-        }
-        g_action_group_activate_action(G_ACTION_GROUP(application), "about", nullptr);
-        GListModel* toplevels = gtk_window_get_toplevels();
-        for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
-          auto window =
-              platform::gtk::adopt(static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i)));
-          if (GTK_IS_ABOUT_DIALOG(window.get())) {
-            auto* about = GTK_ABOUT_DIALOG(window.get());
-            record(std::string("about ") + gtk_about_dialog_get_program_name(about) + " " +
-                   gtk_about_dialog_get_version(about));
-          }
-        }
-        desktop::quit();
-      });
+      auto bar = [application] {
+        auto* found = find_menu_bar(GTK_WIDGET(gtk_application_get_windows(application)->data));
+        return found && gtk_widget_get_visible(found) ? found : nullptr;
+      };
+      desktop::when([bar] { return bar() != nullptr; }, "the window's menu bar",
+                    [application, bar] {
+                      record("window bar " + top_level_labels(gtk_popover_menu_bar_get_menu_model(
+                                                 GTK_POPOVER_MENU_BAR(bar()))));
+                      g_action_group_activate_action(G_ACTION_GROUP(application), "about", nullptr);
+                      GListModel* toplevels = gtk_window_get_toplevels();
+                      for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+                        auto window = platform::gtk::adopt(
+                            static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i)));
+                        if (GTK_IS_ABOUT_DIALOG(window.get())) {
+                          auto* about = GTK_ABOUT_DIALOG(window.get());
+                          record(std::string("about ") + gtk_about_dialog_get_program_name(about) +
+                                 " " + gtk_about_dialog_get_version(about));
+                        }
+                      }
+                      desktop::quit();
+                    });
       return {};
     });
   });
@@ -79,7 +78,6 @@ TEST(Menu, AWindowMadeBeforeTheMenuShowsItAndAboutNamesThePackage) {
   auto package = desktop::program_context().package;
   EXPECT_EQ(result.lines, (std::vector<std::string>{
                               "accel off none",
-                              "window bar shown",
                               "window bar File,Edit,View,Window,Help,Go",
                               "about " + package.name + " " + package.version.to_string(),
                           }));

@@ -21,7 +21,8 @@ namespace {
 
 using desktop::record;
 
-// Processes below this one whose name is WebKit's web content process.
+// Live processes below this one whose name is WebKit's web content process;
+// a killed one stays a zombie until its parent reaps it.
 std::vector<pid_t> web_processes() {
   std::map<pid_t, pid_t> parents;
   std::map<pid_t, std::string> names;
@@ -38,6 +39,7 @@ std::vector<pid_t> web_processes() {
     std::istringstream(line.substr(close + 1)) >> state >> parent;
     const pid_t pid = std::stoi(name);
     parents[pid] = parent;
+    if (state == 'Z') continue;
     names[pid] = line.substr(line.find('(') + 1, close - line.find('(') - 1);
   }
   std::vector<pid_t> found;
@@ -66,12 +68,13 @@ return [...document.querySelectorAll('[data-state]')].filter((s) => !s.hidden)
   .map((s) => s.dataset.state);
 )JS";
 
-void kill_web_processes_soon() {
-  desktop::after_ms(200, [] {
-    auto pids = web_processes();
-    record("killing " + std::to_string(pids.size()));
-    for (pid_t pid : pids) kill(pid, SIGKILL);
-  });
+void kill_web_processes() {
+  desktop::when([] { return !web_processes().empty(); }, "a web content process",
+                [] {
+                  auto pids = web_processes();
+                  record("killing " + std::to_string(pids.size()));
+                  for (pid_t pid : pids) kill(pid, SIGKILL);
+                });
 }
 
 TEST(WebProcess, KilledProcessesReloadThePageThenTheOfflineScreenEndsTheLoop) {
@@ -88,15 +91,14 @@ TEST(WebProcess, KilledProcessesReloadThePageThenTheOfflineScreenEndsTheLoop) {
         if (event != platform::PageLoadEvent::Finished) return;
         record("loaded " + url.href());
         if (url.href().find("reason=offline") != std::string::npos) {
-          desktop::after_ms(300, [] {
-            desktop::eval("main", VISIBLE_SECTION, [](std::string shown) {
-              record("shown " + shown);
-              desktop::quit();
-            });
+          // The screen is chosen before the page's load event.
+          desktop::eval("main", VISIBLE_SECTION, [](std::string shown) {
+            record("shown " + shown);
+            desktop::quit();
           });
           return;
         }
-        kill_web_processes_soon();
+        kill_web_processes();
       };
       auto window = app.create_window(std::move(settings));
       if (!window) return platform::error(window.error());
@@ -139,7 +141,7 @@ TEST(WebProcess, LossesWhileTheOfflineScreenShowsKeepTheWindowsRoute) {
         if (event != platform::PageLoadEvent::Finished) return;
         record("loaded " + url.href());
         if (kills++ < 4) {
-          kill_web_processes_soon();
+          kill_web_processes();
         } else {
           desktop::quit();
         }

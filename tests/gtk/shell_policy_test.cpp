@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include <gtk/gtk.h>
 
@@ -41,6 +42,46 @@ std::string go_to(std::string_view host, std::string_view path) {
          std::string(path) + "';";
 }
 
+// Runs `then` once the window has drawn what the page has rendered by now.
+void after_next_paint(std::function<void()> then) {
+  auto* view = GTK_WIDGET(desktop::web_view(TITLE));
+  auto* clock = gtk_widget_get_frame_clock(view);
+  auto* held = new std::function<void()>(std::move(then));
+  g_signal_connect_data(clock, "after-paint",
+                        G_CALLBACK(+[](GdkFrameClock* clock, std::function<void()>* then) {
+                          g_signal_handlers_disconnect_by_data(clock, then);
+                          g_idle_add_once(
+                              [](gpointer data) {
+                                std::unique_ptr<std::function<void()>> task(
+                                    static_cast<std::function<void()>*>(data));
+                                (*task)();
+                              },
+                              then);
+                        }),
+                        held, nullptr, GConnectFlags{});
+  gtk_widget_queue_draw(view);
+}
+
+// With BRISCA_TEST_ARTIFACTS set, keeps a screenshot of the screen once the
+// page has rendered two frames since it was asked and the window has drawn
+// them; then runs `then`.
+void after_screenshot(std::function<void()> then) {
+  const char* folder = std::getenv("BRISCA_TEST_ARTIFACTS");
+  if (!folder) return then();
+  std::string shot = std::string("import -window root ") + folder + "/sign-in-help.png";
+  desktop::when_page(
+      TITLE,
+      "await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));"
+      "return true;",
+      "the page to render", [folder = std::string(folder), shot, then = std::move(then)] {
+        after_next_paint([folder, shot, then] {
+          std::filesystem::create_directories(folder);
+          g_spawn_command_line_sync(shot.c_str(), nullptr, nullptr, nullptr, nullptr);
+          then();
+        });
+      });
+}
+
 // Waits for the sign-in help screen, keeps a screenshot, reports, quits.
 void report_sign_in_help(int tries_left) {
   desktop::eval(TITLE, R"JS(
@@ -53,14 +94,7 @@ return {search: location.search, shown: !!help && !help.hidden};
                     return;
                   }
                   record("state " + state);
-                  // Let the screen be painted before the screenshot.
-                  desktop::after_ms(1000, [] {
-                    if (const char* folder = std::getenv("BRISCA_TEST_ARTIFACTS")) {
-                      std::filesystem::create_directories(folder);
-                      auto shot =
-                          std::string("import -window root ") + folder + "/sign-in-help.png";
-                      g_spawn_command_line_sync(shot.c_str(), nullptr, nullptr, nullptr, nullptr);
-                    }
+                  after_screenshot([] {
                     auto* application = GTK_APPLICATION(g_application_get_default());
                     record("windows " +
                            std::to_string(g_list_length(gtk_application_get_windows(application))));
@@ -111,13 +145,15 @@ TEST(ShellPolicy, HandsOffOnceInTwoSecondsAndShowsTheSignInHelp) {
       auto opened = brisca::windows::open_route_window(
           app, {"/dashboard", brisca::windows::ShellWindow::Directory});
       if (!opened) return platform::error(opened.error());
-      // The start page has settled on its offline screen by then. A link out
-      // is judged when its load fails or answers, so the second one follows
+      // The start page settles on its offline screen first. A link out is
+      // judged when its load fails or answers, so the second one follows
       // once the default handler has been started.
-      desktop::after_ms(1500, [] {
-        desktop::eval(TITLE, go_to("127.0.0.1", "/rates?lane=7"),
-                      [](std::string) { after_first_hand_off(100); });
-      });
+      desktop::when_page(
+          TITLE, "return document.querySelector('[data-state=\"offline\"]')?.hidden === false;",
+          "the offline screen", [] {
+            desktop::eval(TITLE, go_to("127.0.0.1", "/rates?lane=7"),
+                          [](std::string) { after_first_hand_off(100); });
+          });
       return {};
     });
     auto app = builder->build(desktop::program_context());

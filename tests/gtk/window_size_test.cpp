@@ -10,12 +10,15 @@ namespace {
 
 using desktop::record;
 
+GtkWidget* main_view() { return GTK_WIDGET(desktop::web_view("main")); }
+
 // Records the web view's allocation once the window has been laid out.
 void report_once_allocated() {
-  desktop::after_ms(100, [] {
-    GtkWidget* view = GTK_WIDGET(desktop::web_view("main"));
-    if (!gtk_widget_get_mapped(view) || gtk_widget_get_height(view) == 0)
-      return report_once_allocated();
+  auto laid_out = [] {
+    return gtk_widget_get_mapped(main_view()) && gtk_widget_get_height(main_view()) > 0;
+  };
+  desktop::when(laid_out, "the window's layout", [] {
+    GtkWidget* view = main_view();
     GtkWidget* window = GTK_WIDGET(gtk_widget_get_root(view));
     record("view " + std::to_string(gtk_widget_get_width(view)) + "x" +
            std::to_string(gtk_widget_get_height(view)));

@@ -3,6 +3,7 @@
 // their operations before and after closing are rows of the conformance table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,14 +37,14 @@ platform::CommandHandler keeping_handler(std::shared_ptr<KeptCalls> kept) {
   };
 }
 
-// Waits on the event loop until the handler holds the calls, then runs next.
+// Runs next on the event loop once the handler holds the calls.
 void when_kept(std::shared_ptr<KeptCalls> kept, std::vector<int> calls,
                std::function<void()> next) {
-  bool all = std::all_of(calls.begin(), calls.end(), [&](int n) { return kept->contains(n); });
-  if (all) return next();
-  desktop::after_ms(50, [kept, calls = std::move(calls), next = std::move(next)] {
-    when_kept(kept, calls, next);
-  });
+  desktop::when(
+      [kept, calls = std::move(calls)] {
+        return std::all_of(calls.begin(), calls.end(), [&](int n) { return kept->contains(n); });
+      },
+      "the handler to hold the calls", std::move(next));
 }
 
 TEST(Window, AnAnswerFromAWorkerReachesThePageAndAnswersAfterClosingAreDropped) {
@@ -64,27 +65,36 @@ TEST(Window, AnAnswerFromAWorkerReachesThePageAndAnswersAfterClosingAreDropped) 
               app.spawn([answer = kept->at(1)] { answer->resolve(R"({"from":"worker"})"); });
             });
             // Two calls stay pending while the window closes.
-            desktop::after_ms(1000, [&app, kept] {
-              desktop::eval("main",
-                            "window.__BRISCA_IPC__.invoke('native_info', {n: 2});"
-                            "window.__BRISCA_IPC__.invoke('native_info', {n: 3}); return 0;",
-                            [](std::string) {});
-              when_kept(kept, {2, 3}, [&app, kept] {
-                // The loop outlives its last window so that the answers run.
-                g_application_hold(g_application_get_default());
-                auto* windows =
-                    gtk_application_get_windows(GTK_APPLICATION(g_application_get_default()));
-                gtk_window_destroy(GTK_WINDOW(windows->data));
-                kept->at(2)->resolve(R"({"from":"loop"})");
-                app.spawn([answer = kept->at(3)] { answer->reject("from a worker"); });
-                kept->erase(2);
-                kept->erase(3);
-                desktop::after_ms(1000, [] {
-                  record("still running");
-                  desktop::quit();
+            desktop::when(
+                [] { return desktop::recorded("page got ") > 0; }, "the first answer",
+                [&app, kept] {
+                  desktop::eval("main",
+                                "window.__BRISCA_IPC__.invoke('native_info', {n: 2});"
+                                "window.__BRISCA_IPC__.invoke('native_info', {n: 3}); return 0;",
+                                [](std::string) {});
+                  when_kept(kept, {2, 3}, [&app, kept] {
+                    // The loop outlives its last window so that the answers run.
+                    g_application_hold(g_application_get_default());
+                    auto* windows =
+                        gtk_application_get_windows(GTK_APPLICATION(g_application_get_default()));
+                    gtk_window_destroy(GTK_WINDOW(windows->data));
+                    kept->at(2)->resolve(R"({"from":"loop"})");
+                    // The worker's answer goes to the loop first, then this task,
+                    // behind it at a lower priority.
+                    app.spawn([answer = kept->at(3)]() mutable {
+                      answer->reject("from a worker");
+                      answer.reset();
+                      g_idle_add_once(
+                          [](gpointer) {
+                            record("still running");
+                            desktop::quit();
+                          },
+                          nullptr);
+                    });
+                    kept->erase(2);
+                    kept->erase(3);
+                  });
                 });
-              });
-            });
           };
           auto window = app.create_window(std::move(settings));
           if (!window) return platform::error(window.error());
