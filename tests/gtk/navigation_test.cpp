@@ -329,7 +329,7 @@ TEST(Navigation, MainFrameLoadsWithoutAResponseReachTheHandler) {
         auto next = ++mails == 1
                         ? std::string("location.href = 'mailto:dispatch@example.com';")
                         : with_asset_host("location.href = 'http://{ASSET}/index.html?path=%2F';");
-        desktop::after_ms(300, [next] { desktop::eval("main", next, [](std::string) {}); });
+        when_still([next] { desktop::eval("main", next, [](std::string) {}); });
         return false;
       };
       settings.on_page_load = [&app](platform::Window&, const url::Url& url,
