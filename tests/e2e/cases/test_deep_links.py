@@ -121,7 +121,9 @@ class DeepLinks(unittest.TestCase):
         self.assertEqual(shell.stdout().count("hand-over received with 2 arguments"), len(links))
         self.assertEqual(shell.stdout().count("hand-over received"), len(links) + 1)
         self.assertTrue(shell.running())
-        self.assertEqual(len(find_windows(DIRECTORY)) + len(find_windows(DASHBOARD)), 2)
+        # The Dashboard window shows once its first load has started, which may be after the last hand-over.
+        wait_until(lambda: find_windows(DASHBOARD), timeout=20, what="the Dashboard window")
+        self.assertEqual((len(find_windows(DIRECTORY)), len(find_windows(DASHBOARD))), (1, 1))
 
 
 if __name__ == "__main__":
