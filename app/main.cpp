@@ -9,12 +9,18 @@
 #include <system_error>
 
 #include "context/application_identifier.h"
+#include "instance_files.h"
 #include "platform/fatal.h"
 #include "second_copy.h"
 #include "shell_module.h"
 
 int main() {
-  auto lock = platform::gtk::win_election_or_hand_over(context::APPLICATION_IDENTIFIER);
+  // An election that cannot be held here is held again by the shell, which
+  // reports why it failed.
+  int lock = -1;
+  if (auto files = platform::gtk::instance_files(context::APPLICATION_IDENTIFIER)) {
+    if (auto won = platform::gtk::win_election_or_hand_over(*files)) lock = *won;
+  }
 
   // Not dlopen's $ORIGIN: under a sanitizer the interceptor is the caller,
   // and its folder is not ours.
@@ -28,5 +34,5 @@ int main() {
   auto run = reinterpret_cast<brisca::ShellModuleEntry>(dlsym(module, brisca::SHELL_MODULE_ENTRY));
   if (!run)
     platform::fatal("the shell module " + path.string() + " has no " + brisca::SHELL_MODULE_ENTRY);
-  run(lock.value_or(-1));
+  run(lock);
 }

@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "hand_over.h"
-#include "instance_files.h"
 #include "platform/os.h"
 
 namespace platform::gtk {
@@ -36,12 +35,10 @@ void hand_over_and_exit(const std::filesystem::path& socket) {
   ::_exit(0);
 }
 
-std::optional<int> win_election_or_hand_over(std::string_view identifier) {
-  auto files = instance_files(identifier);
-  if (!files) return std::nullopt;
-  auto lock = take_instance_lock(files->lock);
-  if (!lock) return std::nullopt;
-  if (!*lock) hand_over_and_exit(files->socket);
+Result<int> win_election_or_hand_over(const InstanceFiles& files) {
+  auto lock = take_instance_lock(files.lock);
+  if (!lock) return error(lock.error());
+  if (!*lock) hand_over_and_exit(files.socket);
   return **lock;
 }
 

@@ -4,9 +4,10 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
-#include <string_view>
+
+#include "instance_files.h"
+#include "platform/result.h"
 
 namespace platform::gtk {
 
@@ -21,10 +22,10 @@ std::string launch_activation_token();
 // front.
 [[noreturn]] void hand_over_and_exit(const std::filesystem::path& socket);
 
-// The election as the program holds it before loading the toolkit: the lock
-// when this copy is the first; a second copy hands over and ends here.
-// nullopt when the election could not be held: the single-instance plugin
-// then holds it again and reports why it failed.
-std::optional<int> win_election_or_hand_over(std::string_view identifier);
+// The election: the lock when this copy is the first (a descriptor held for
+// the whole run); a second copy hands over and ends here. The program holds
+// it before it loads the toolkit, the single-instance plugin when it was not
+// handed a lock.
+Result<int> win_election_or_hand_over(const InstanceFiles& files);
 
 }  // namespace platform::gtk

@@ -37,10 +37,9 @@ class SingleInstancePlugin final : public Plugin {
     if (!files) return error(files.error());
     auto lock = std::exchange(adopted_lock, std::nullopt);
     if (!lock) {
-      auto taken = gtk::take_instance_lock(files->lock);
-      if (!taken) return error(taken.error());
-      if (!*taken) gtk::hand_over_and_exit(files->socket);
-      lock = *taken;
+      auto won = gtk::win_election_or_hand_over(*files);
+      if (!won) return error(won.error());
+      lock = *won;
     }
 
     auto listener = gtk::InstanceListener::listen(
