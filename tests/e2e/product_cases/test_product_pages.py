@@ -16,8 +16,11 @@ from harness.start_page import action_blue, navy
 from harness.waiting import wait_until
 from harness.windows import find_windows, wait_for_window
 
-# A button over the whole page, for a real click.
-CLICK_TARGET = '<button id=go style="position:fixed;inset:0;background:#000080">go</button>'
+# A button over the whole page, for a real click. It reports each press with a beacon, which
+# outlives a navigation that the click starts, so a click that the window did not get (not yet
+# placed on a loaded machine) is known and made again.
+CLICK_TARGET = ('<button id=go style="position:fixed;inset:0;background:#000080" onpointerdown="'
+                'navigator.sendBeacon(\'/result\', JSON.stringify({step: \'pressed\'}))">go</button>')
 
 # Ways a product page leaves for another site, each judged before anything is sent there.
 LEAVING = [
@@ -223,41 +226,57 @@ class ProductPages(unittest.TestCase):
         self.keep_site_record()
 
     def click_page(self):
-        """A real click in the middle of the window."""
-        geometry = wait_for_window(config.PRODUCT_NAME).geometry()
-        subprocess.run(["xdotool", "mousemove", str(geometry.x + geometry.width // 2),
-                        str(geometry.y + geometry.height // 2), "click", "1"], timeout=20, check=True)
+        """A real click in the middle of the window, made again until the page reports the press."""
+        pressed = len([r for r in self.site.results() if r.get("step") == "pressed"])
+        for attempt in range(5):
+            geometry = wait_for_window(config.PRODUCT_NAME).geometry()
+            subprocess.run(["xdotool", "mousemove", str(geometry.x + geometry.width // 2),
+                            str(geometry.y + geometry.height // 2), "click", "1"], timeout=20, check=True)
+            try:
+                wait_until(lambda: len([r for r in self.site.results() if r.get("step") == "pressed"]) > pressed,
+                           timeout=10, what="the page to report the press")
+                return
+            except AssertionError:
+                if attempt == 4:
+                    raise
 
     def test_new_windows_asked_for_with_a_click_reach_the_browser_or_load_in_place(self):
         for name, action, handed_off in NEW_WINDOWS:
             with self.subTest(name):
-                before = len(self.recorder.opened())
                 self.site.page(PRODUCT_HOST, FIRST_PAGE, page(
                     f"document.getElementById('go').onclick = () => {{ {action}; }}; await report('ready');",
                     CLICK_TARGET))
                 ready = len([r for r in self.site.results() if r.get("step") == "ready"])
                 shell = Shell()
-                self.addCleanup(shell.stop)
-                wait_until(lambda: len([r for r in self.site.results() if r.get("step") == "ready"]) > ready,
-                           timeout=30, what="the page to be ready")
-                self.click_page()
-                if handed_off:
-                    wait_until(lambda: len(self.recorder.opened()) > before, timeout=20,
-                               what=f"the {name} request to reach the browser")
-                    self.assertEqual(self.recorder.opened()[before:], [handed_off])
-                else:
-                    shot = config.artifacts() / "about-blank.png"
-                    window = wait_for_window(config.PRODUCT_NAME)
-
-                    def blank():
-                        screenshot(shot)
-                        return load_region(shot, window.geometry()).fraction(lambda r, g, b: min(r, g, b) > 240) > 0.8
-
-                    wait_until(blank, timeout=20, interval=0.5, what="about:blank in the window")
-                    self.assertEqual(self.recorder.opened()[before:], [])
-                self.assertEqual(len(toplevel_windows(shell.process.pid)), 1)
-                shell.stop()
+                # Stopped before the next case's copy starts, or that copy would hand over to this one.
+                try:
+                    self.new_window_by_click(shell, name, ready, handed_off)
+                except AssertionError as error:
+                    raise AssertionError(f"{error}; the program's log:\n{log_text()}") from None
+                finally:
+                    shell.stop()
         self.assertEqual(self.site.requests_to(OTHER_HOST), [])
+
+    def new_window_by_click(self, shell, name, ready, handed_off):
+        before = len(self.recorder.opened())
+        wait_until(lambda: len([r for r in self.site.results() if r.get("step") == "ready"]) > ready,
+                   timeout=30, what="the page to be ready")
+        self.click_page()
+        if handed_off:
+            wait_until(lambda: len(self.recorder.opened()) > before, timeout=20,
+                       what=f"the {name} request to reach the browser")
+            self.assertEqual(self.recorder.opened()[before:], [handed_off])
+        else:
+            shot = config.artifacts() / "about-blank.png"
+            window = wait_for_window(config.PRODUCT_NAME)
+
+            def blank():
+                screenshot(shot)
+                return load_region(shot, window.geometry()).fraction(lambda r, g, b: min(r, g, b) > 240) > 0.8
+
+            wait_until(blank, timeout=20, interval=0.5, what="about:blank in the window")
+            self.assertEqual(self.recorder.opened()[before:], [])
+        self.assertEqual(len(toplevel_windows(shell.process.pid)), 1)
 
     def test_new_window_requests_for_product_pages_load_in_the_same_window(self):
         shell = self.start(page("window.open('/directory/opened?by=window-open', '_blank');"))
