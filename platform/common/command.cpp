@@ -7,6 +7,9 @@
 namespace platform {
 
 void OnceResolver::resolve(std::string json_text) {
+  // A page could not parse such a reply, so its call would never settle; and
+  // a backend that writes the reply into a script must never run it as code.
+  if (!nlohmann::json::accept(json_text)) return reject(nlohmann::json(MALFORMED_COMMAND_REPLY));
   if (!answered_.exchange(true)) deliver(true, std::move(json_text));
 }
 
