@@ -153,4 +153,54 @@ TEST(CommandChannel, EveryCallSettlesAtTheSizeCapAndWithAnAnswerThatIsNotJson) {
   EXPECT_EQ(reply["sent"][1], cap);
 }
 
+// Ids start again at 1 in every document: the first call of the second page
+// has the id of the first page's kept call, which is answered late.
+TEST(CommandChannel, ALateAnswerNeverSettlesACallOfTheNextPage) {
+  auto result = desktop::run_in_child([] {
+    unsigned port = desktop::start_server({{"/page.html", {200, "text/html", "<p>page</p>"}}});
+    std::string page = "http://127.0.0.1:" + std::to_string(port) + "/page.html";
+    static std::vector<std::shared_ptr<platform::InvokeResolver>> kept;
+    desktop::run_app(
+        [page](platform::App& app) -> platform::Status {
+          auto settings = desktop::window_settings("main", page + "?n=1");
+          settings.on_page_load = [&app, page](platform::Window&, const url::Url& url,
+                                               platform::PageLoadEvent event) {
+            if (event != platform::PageLoadEvent::Finished) return;
+            desktop::eval("main",
+                          "window.call = window.__BRISCA_IPC__.invoke('native_info', {});"
+                          "return 0;",
+                          [](std::string) {});
+            if (url.query() == "n=1") {
+              desktop::when([] { return kept.size() == 1; }, "the first page's call",
+                            [&app, page] {
+                              (void)app.get_window("main")->webview().navigate(
+                                  *url::Url::parse(page + "?n=2"));
+                            });
+              return;
+            }
+            desktop::when([] { return kept.size() == 2; }, "the second page's call",
+                          [] {
+                            kept[0]->resolve(R"({"for":"the first page"})");
+                            kept[1]->resolve(R"({"for":"the second page"})");
+                            desktop::reply_and_quit("main",
+                                                    "return [location.search, await window.call];");
+                          });
+          };
+          auto window = app.create_window(std::move(settings));
+          if (!window) return platform::error(window.error());
+          return {};
+        },
+        [](platform::Invoke& invoke) {
+          kept.push_back(invoke.resolver);
+          return true;
+        },
+        desktop::context_granting_loopback());
+  });
+  ASSERT_EQ(result.exit_code, 0) << result.errors;
+  auto replies = desktop::lines_with(result.lines, "reply ");
+  ASSERT_EQ(replies.size(), 1u) << testing::PrintToString(result.lines);
+  EXPECT_EQ(json::parse(replies[0].substr(6)),
+            json::parse(R"(["?n=2",{"for":"the second page"}])"));
+}
+
 }  // namespace
