@@ -7,8 +7,7 @@
 namespace platform {
 
 void OnceResolver::resolve(std::string json_text) {
-  // A page could not parse such a reply, so its call would never settle; and
-  // a backend that writes the reply into a script must never run it as code.
+  // The page could not read such a reply, and its call would never settle.
   if (!nlohmann::json::accept(json_text)) return reject(nlohmann::json(MALFORMED_COMMAND_REPLY));
   if (!answered_.exchange(true)) deliver(true, std::move(json_text));
 }

@@ -34,10 +34,10 @@
 //   {"id": n, "ok": true, "value": reply}  or  {"id": n, "ok": false, "error": e}
 // which the relay dispatches as the detail of a REPLY_EVENT; the command
 // object settles the pending call of that id. A reply that is not JSON
-// rejects the call with MALFORMED_COMMAND_REPLY instead. A second answer is ignored; a call whose
-// resolver is released unanswered is rejected with UNANSWERED_COMMAND. When
-// the post itself fails, the relay reads the id from the request and
-// rejects the call with the failure's message.
+// rejects the call with MALFORMED_COMMAND_REPLY instead. A second answer is
+// ignored; a call whose resolver is released unanswered is rejected with
+// UNANSWERED_COMMAND. When the post itself fails, the relay reads the id from
+// the request and rejects the call with the failure's message.
 //
 // Cancellation. Once the calling web view has gone (its window closed), an
 // answer is dropped: it touches no WebKit object. An answer that comes after
