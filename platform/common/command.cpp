@@ -7,6 +7,8 @@
 namespace platform {
 
 void OnceResolver::resolve(std::string json_text) {
+  // The page could not read such a reply, and its call would never settle.
+  if (!nlohmann::json::accept(json_text)) return reject(nlohmann::json(MALFORMED_COMMAND_REPLY));
   if (!answered_.exchange(true)) deliver(true, std::move(json_text));
 }
 

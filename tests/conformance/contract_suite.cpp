@@ -203,6 +203,8 @@ void page_commands_pass_the_access_check(App& app, World& w) {
       {"main", "native_info", {{"answer", "never"}}},
       {"main", "native_info", {{"answer", "later"}}},
       {"main", "native_info", {{"answer", "twice"}}},
+      {"main", "native_info", {{"reply", "not json"}}},
+      {"main", "native_info", {{"reply", "alert(1)"}}},
   });
   w.when([finished] { return *finished == 2; }, [&w, calls] { invoke_in_turn(w, calls, 0); });
 }
@@ -445,7 +447,12 @@ std::vector<Case> all_cases() {
         R"(command native_info from main {"answer":"later"})",
         R"(main native_info: rejected "the command was not answered")",
         R"(command native_info from main {"answer":"twice"})",
-        R"(main native_info: resolved {"got":{"answer":"twice"}})"}},
+        R"(main native_info: resolved {"got":{"answer":"twice"}})",
+        // An answer that is not JSON, such as a bare script, is refused.
+        R"(command native_info from main {"reply":"not json"})",
+        R"(main native_info: rejected "the command answered with malformed JSON")",
+        R"--(command native_info from main {"reply":"alert(1)"})--",
+        R"(main native_info: rejected "the command answered with malformed JSON")"}},
       {"LoopThreadCallsFromATaskGiveTheirErrors",
        {},
        loop_thread_calls_from_a_task,

@@ -88,6 +88,10 @@ platform::CommandHandler command_recorder(World& world) {
                  (args ? args->dump() : "bytes"));
     if (invoke.command == "native_info") {
       const std::string answer = args && args->is_object() ? args->value("answer", "") : "";
+      if (args && args->is_object() && args->contains("reply")) {
+        invoke.resolver->resolve(args->value("reply", ""));
+        return true;
+      }
       if (answer == "never") return true;
       if (answer == "later") {
         invoke.webview.app().spawn([resolver = invoke.resolver]() mutable { resolver.reset(); });

@@ -71,7 +71,8 @@ platform::SecondInstanceCallback second_launch_recorder(World& world);
 // keeps a native_notify whose args hold "later" in World::held_call unanswered.
 // native_info with {"answer": …}: "never" returns without answering,
 // "later" releases the call unanswered in a task, "twice" answers again
-// with {"second": true}.
+// with {"second": true}. native_info with {"reply": text} answers with the
+// text as it is, JSON or not.
 platform::CommandHandler command_recorder(World& world);
 
 // "resolved <JSON>" / "rejected <JSON>" with the JSON in one spelling.

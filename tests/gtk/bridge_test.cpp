@@ -242,7 +242,6 @@ const info = await bridge.info();
 const notified = [];
 for (let i = 1; i <= 6; i++) notified.push(await settle(bridge.notify({ title: ' Load ' + i + ' ', body: 'Body ' + i })));
 const empty = await settle(bridge.notify({ title: '  ' }));
-await new Promise((r) => setTimeout(r, 1000));
 return {
   info, notified, empty,
   keys: Object.keys(bridge), frozen: Object.isFrozen(bridge),

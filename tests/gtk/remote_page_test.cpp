@@ -104,7 +104,9 @@ window.frameReport = new Promise((r) => addEventListener('message', (e) => e.dat
             if (event != platform::PageLoadEvent::Finished) return;
             desktop::reply_and_quit("main", R"JS(
 const report = await window.frameReport;
-await new Promise((r) => setTimeout(r, 500));
+// The frame made its attempts before it reported. Messages reach the handler
+// in the order they were posted, so any that got through is handled before
+// this call, which is answered after it.
 const own = await window.__BRISCA_IPC__.invoke('native_info', { from: 'top' });
 return { report, own, init: window.__initRan === true };
 )JS");

@@ -28,7 +28,8 @@ TEST(Shutdown, ARunningTaskFinishesAndIsLoggedBeforeTheProcessExits) {
     platform::log::install(std::make_shared<RecordingSink>(), platform::log::Level::Info);
     static std::atomic<bool> quitting{false};
     desktop::run_app([](platform::App& app) -> platform::Status {
-      // The task is still running when the loop ends.
+      // The task is still running when the loop ends: after the quit it stays
+      // busy for a while, as a slow task would, and the exit must wait for it.
       app.spawn([] {
         while (!quitting) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));

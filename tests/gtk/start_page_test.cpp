@@ -32,10 +32,14 @@ document.head.append(inline);
 const logo = document.querySelector('img.boot__logo');
 if (!logo.complete) await new Promise((r) => logo.addEventListener('load', r));
 const policy = (await fetch(location.href)).headers.get('content-security-policy');
-for (let i = 0; i < 50 && document.querySelector('[data-state=loading]').hidden === false; i++) {
+// Polls, for at most 5 s, until the page's probe of the product has ended:
+// no event tells it, and only then has the probe met the policy.
+const probing = () => document.querySelector('[data-state=loading]').hidden === false;
+for (let i = 0; i < 50 && probing(); i++) {
   await new Promise((r) => setTimeout(r, 100));
 }
 return {
+  probeEnded: !probing(),
   href: location.href,
   origin: location.origin,
   secure: isSecureContext,
@@ -108,6 +112,7 @@ TEST(StartPage, LoadsOnTheAssetOriginUnderItsPolicy) {
     return v.get<std::string>().starts_with("script-src");
   }));
   // ... while the probe to the product origin is not.
+  EXPECT_EQ(page["probeEnded"], true);
   for (const auto& violation : page["violations"]) {
     EXPECT_FALSE(violation.get<std::string>().starts_with("connect-src")) << violation;
   }

@@ -21,12 +21,12 @@ namespace {
 using nlohmann::json;
 
 // Answers one page call with a reply envelope, a JSON text that the page
-// object parses. The handler's reply text goes into it as it is, checked
-// but not rewritten. The value is made in the JavaScript context of the
-// message itself; a context of its own is not safe there. WebKit objects are
-// touched on the event-loop thread only, and only while the calling web view
-// exists: once it has gone the call is cancelled. Their references are
-// released there too.
+// object parses. The handler's reply text goes into it as it is, not
+// rewritten; OnceResolver has checked that it is JSON. The value is made in
+// the JavaScript context of the message itself; a context of its own is not
+// safe there. WebKit objects are touched on the event-loop thread only, and
+// only while the calling web view exists: once it has gone the call is
+// cancelled. Their references are released there too.
 class ScriptReply final : public OnceResolver {
  public:
   ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context, const json& id,
@@ -45,10 +45,6 @@ class ScriptReply final : public OnceResolver {
 
  private:
   void deliver(bool resolved, std::string json_text) override {
-    if (resolved && !json::accept(json_text)) {
-      resolved = false;
-      json_text = R"("the command answered with malformed JSON")";
-    }
     std::string envelope = R"({"id":)" + id_ +
                            (resolved ? R"(,"ok":true,"value":)" : R"(,"ok":false,"error":)") +
                            json_text + "}";

@@ -34,15 +34,17 @@
 //   {"id": n, "ok": true, "value": reply}  or  {"id": n, "ok": false, "error": e}
 // which the relay dispatches as the detail of a REPLY_EVENT; the command
 // object settles the pending call of that id. A reply that is not JSON
-// rejects the call instead. A second answer is ignored; a call whose
-// resolver is released unanswered is rejected with UNANSWERED_COMMAND. When
-// the post itself fails, the relay reads the id from the request and
-// rejects the call with the failure's message.
+// rejects the call with MALFORMED_COMMAND_REPLY instead. A second answer is
+// ignored; a call whose resolver is released unanswered is rejected with
+// UNANSWERED_COMMAND. When the post itself fails, the relay reads the id from
+// the request and rejects the call with the failure's message.
 //
 // Cancellation. Once the calling web view has gone (its window closed), an
-// answer is dropped: it touches no WebKit object. A new document starts
-// with a new command object, so a reply meant for the old one finds no
-// pending call and is ignored.
+// answer is dropped: it touches no WebKit object. An answer that comes after
+// its page has been left cannot settle a call of the next page, although ids
+// start again at 1 in every document: it settles the promise of its own post,
+// which belongs to the old document's relay, and that relay dispatches the
+// REPLY_EVENT on the document it captured when it ran, never on a later one.
 //
 // Timeout. The channel has none: a call stays open until its handler
 // answers or releases it. A handler that waits on something slow bounds the

@@ -35,13 +35,16 @@ inline constexpr std::string_view PAGE_COMMAND_OBJECT = "__BRISCA_IPC__";
 class InvokeResolver {
  public:
   virtual ~InvokeResolver() = default;
-  // Any thread; the page's promise resolves with the parsed value of this JSON text.
+  // Any thread; the page's promise resolves with the parsed value of this
+  // JSON text, or rejects with MALFORMED_COMMAND_REPLY when it is not JSON.
   virtual void resolve(std::string json_text) = 0;
   // Any thread; the page's promise rejects with this value.
   virtual void reject(nlohmann::json error) = 0;
 };
 
 inline constexpr std::string_view UNANSWERED_COMMAND = "the command was not answered";
+inline constexpr std::string_view MALFORMED_COMMAND_REPLY =
+    "the command answered with malformed JSON";
 
 // What both backends hand to the handler: keeps the rules above and leaves
 // the delivery to the backend.
@@ -55,7 +58,7 @@ class OnceResolver : public InvokeResolver {
   // still there.
   void reject_if_unanswered();
   // At most once, from the thread of the answer. `json_text` is the
-  // handler's reply text, or the error value written as JSON.
+  // handler's reply text, known to be JSON, or the error value written as JSON.
   virtual void deliver(bool resolved, std::string json_text) = 0;
 
  private:

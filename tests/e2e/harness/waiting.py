@@ -10,4 +10,5 @@ def wait_until(condition, timeout=20.0, interval=0.05, what="a condition"):
             return value
         if time.monotonic() >= deadline:
             raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+        # The poll's interval: the condition is read again after it.
         time.sleep(interval)
