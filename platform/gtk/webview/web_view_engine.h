@@ -1,6 +1,11 @@
 // The web-view half of the backend. It lives in a module of its own that is
 // loaded after the single-instance election, so that a second copy hands
 // over and exits without paying for WebKit's libraries.
+//
+// C++ types cross between the program and the module (these classes, the
+// contract's values, standard containers and strings), and nothing checks
+// that their layouts agree: the module and the program must come from one
+// build, which is why the program loads only the module in its own folder.
 #pragma once
 
 #include <memory>
