@@ -25,7 +25,7 @@ class WebViewEngine {
 
   // A window of the host's application holding a web view on the settings'
   // start address. On the event-loop thread, once the display is open.
-  virtual Result<std::shared_ptr<Window>> create_window(WindowSettings settings) = 0;
+  [[nodiscard]] virtual Result<std::shared_ptr<Window>> create_window(WindowSettings settings) = 0;
   // The menu's edit entries ("undo", "redo", "cut", "copy", "paste",
   // "select-all") and reload, on the web view of a window of ours, if any.
   virtual void edit(GtkWindow* window, std::string_view command) = 0;

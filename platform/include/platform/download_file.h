@@ -39,7 +39,7 @@ std::filesystem::path download_folder(const std::optional<std::filesystem::path>
 // Creates the folder when missing and in it a new empty file under the first
 // free numbered form of the name, created exclusively so that no existing
 // file or link is ever opened. The path of the file made.
-Result<std::filesystem::path> create_download_file(const std::filesystem::path& folder,
-                                                   std::string_view name);
+[[nodiscard]] Result<std::filesystem::path> create_download_file(
+    const std::filesystem::path& folder, std::string_view name);
 
 }  // namespace platform::os
