@@ -22,6 +22,7 @@ void on_deep_link_urls(platform::App& app, std::string_view payload);
 // listener, reads the launch links and chooses the first route from them;
 // every launch link that is no valid Directory link is forwarded at once.
 // An error only when the launch links cannot be read.
-platform::Result<std::optional<windows::WindowRoute>> set_up_deep_links(platform::App& app);
+[[nodiscard]] platform::Result<std::optional<windows::WindowRoute>> set_up_deep_links(
+    platform::App& app);
 
 }  // namespace brisca::links

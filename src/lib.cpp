@@ -82,6 +82,7 @@ bool handle_native_command(platform::Invoke& invoke) {
 void on_second_instance(platform::App& app, std::vector<std::string>, std::string) {
   auto directory = app.get_window(windows::window_label(windows::ShellWindow::Directory));
   if (!directory) return;
+  // They fail only when the window has closed since, which leaves nothing to raise.
   (void)directory->unminimize();
   (void)directory->set_focus();
 }

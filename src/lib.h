@@ -17,7 +17,7 @@ inline constexpr std::string_view LOG_TARGET = "brisca_carrier_shell_lib";
 std::unique_ptr<platform::App> build_shell();
 
 // Runs once when the event loop is ready.
-platform::Status setup_shell(platform::App& app);
+[[nodiscard]] platform::Status setup_shell(platform::App& app);
 
 // The page-command handler: true when it knows and has answered the command.
 bool handle_native_command(platform::Invoke& invoke);

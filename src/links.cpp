@@ -50,7 +50,7 @@ bool is_same_origin_path(std::string_view route) {
          route.find('\\') == std::string_view::npos && !has_control_character(route);
 }
 
-std::expected<std::string, std::string> load_route(const url::Url& link) {
+[[nodiscard]] std::expected<std::string, std::string> load_route(const url::Url& link) {
   std::string_view id = link.path();
   while (id.starts_with('/')) id.remove_prefix(1);
   while (id.ends_with('/')) id.remove_suffix(1);
@@ -60,7 +60,7 @@ std::expected<std::string, std::string> load_route(const url::Url& link) {
   return "/dispatch/orders/" + std::string(id);
 }
 
-std::expected<std::string, std::string> open_route(const url::Url& link) {
+[[nodiscard]] std::expected<std::string, std::string> open_route(const url::Url& link) {
   for (auto& [name, value] : url::form::parse(link.query().value_or(""))) {
     if (name == "path") return std::move(value);
   }

@@ -23,13 +23,15 @@ inline constexpr std::string_view DIRECTORY_LINK_HOST = "freight-scout";
 inline constexpr std::string_view TMS_ORIGIN = build::TMS_ORIGIN;
 
 // The link parsed as an absolute URL of DEEP_LINK_SCHEME, or a message.
-std::expected<url::Url, std::string> parse_shell_link(std::string_view link);
+[[nodiscard]] std::expected<url::Url, std::string> parse_shell_link(std::string_view link);
 // A valid Directory link's route and window, or the message of the first failed check.
-std::expected<windows::WindowRoute, std::string> parse_directory_link(std::string_view link);
+[[nodiscard]] std::expected<windows::WindowRoute, std::string> parse_directory_link(
+    std::string_view link);
 // The non-empty segments of the URL's path, still percent-encoded, in order.
 std::vector<std::string_view> nonempty_segments(const url::Url& link);
 // 1 to 8 ASCII digits, not all zeros.
-std::expected<std::uint64_t, std::string> parse_usdot_number(std::string_view segment);
+[[nodiscard]] std::expected<std::uint64_t, std::string> parse_usdot_number(
+    std::string_view segment);
 
 // Far more than one URL of the hand-over can carry; a bigger announcement is
 // dropped before it is parsed.
@@ -41,6 +43,6 @@ std::optional<std::vector<url::Url>> read_deep_link_announcement(std::string_vie
 
 // Where a transport-management link leads on TMS_ORIGIN, or the message that
 // refuses it. Everything forward_tms_link checks before the throttle.
-std::expected<url::Url, std::string> tms_link_target(std::string_view link);
+[[nodiscard]] std::expected<url::Url, std::string> tms_link_target(std::string_view link);
 
 }  // namespace brisca::links

@@ -31,7 +31,7 @@ inline constexpr std::array<GoItem, 4> GO_ITEMS{{
 }};
 
 // Builds the default menu with "Go" appended and sets it for the application.
-platform::Status build_menu(platform::App& app);
+[[nodiscard]] platform::Status build_menu(platform::App& app);
 // Opens the route of a "Go" item; any other id is ignored.
 void on_menu_event(platform::App& app, const platform::MenuEvent& event);
 

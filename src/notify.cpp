@@ -92,13 +92,13 @@ std::string invalid_type(const json& value, std::string_view expected) {
 }
 
 // A body value: null is none, a string is the body.
-std::expected<std::optional<std::string>, std::string> read_body(const json& value) {
+[[nodiscard]] std::expected<std::optional<std::string>, std::string> read_body(const json& value) {
   if (value.is_null()) return std::nullopt;
   if (value.is_string()) return value.get<std::string>();
   return std::unexpected(invalid_type(value, "a string"));
 }
 
-std::expected<NotifyRequest, std::string> read_object(const json& object) {
+[[nodiscard]] std::expected<NotifyRequest, std::string> read_object(const json& object) {
   std::optional<std::string> title;
   std::optional<std::string> body;
   for (const auto& [key, value] : object.items()) {
@@ -117,7 +117,7 @@ std::expected<NotifyRequest, std::string> read_object(const json& object) {
   return NotifyRequest{std::move(*title), std::move(body)};
 }
 
-std::expected<NotifyRequest, std::string> read_array(const json& array) {
+[[nodiscard]] std::expected<NotifyRequest, std::string> read_array(const json& array) {
   if (array.empty()) {
     return std::unexpected("invalid length 0, expected struct NotifyRequest with 2 elements");
   }
@@ -135,7 +135,7 @@ std::expected<NotifyRequest, std::string> read_array(const json& array) {
   return request;
 }
 
-std::expected<NotifyRequest, std::string> read_value(const json& value) {
+[[nodiscard]] std::expected<NotifyRequest, std::string> read_value(const json& value) {
   if (value.is_object()) return read_object(value);
   if (value.is_array()) return read_array(value);
   return std::unexpected(invalid_type(value, "struct NotifyRequest"));

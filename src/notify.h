@@ -46,11 +46,13 @@ struct NotifyLimiter {
 // `raw` without the White_Space at either end, when it then has at most `max`
 // characters (Unicode scalar values) and no control character but line feed;
 // otherwise the message naming `field`.
-std::expected<std::string, std::string> validated_text(std::string_view raw, std::size_t max,
-                                                       std::string_view field);
+[[nodiscard]] std::expected<std::string, std::string> validated_text(std::string_view raw,
+                                                                     std::size_t max,
+                                                                     std::string_view field);
 
 // The `request` argument read as a NotifyRequest, or the whole
 // "invalid args ..." message.
-std::expected<NotifyRequest, std::string> read_request(const platform::InvokeBody& body);
+[[nodiscard]] std::expected<NotifyRequest, std::string> read_request(
+    const platform::InvokeBody& body);
 
 }  // namespace brisca::notify

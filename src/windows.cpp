@@ -43,6 +43,7 @@ std::string window_url(std::string_view route) {
 }
 
 void reveal_window(platform::Window& window) {
+  // They fail only on a window that has closed, which has nothing to reveal.
   (void)window.unminimize();
   (void)window.show();
   (void)window.set_focus();

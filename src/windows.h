@@ -39,14 +39,15 @@ struct PendingRoutes {
 };
 
 // The route on the product's origin, or "invalid app path: {}".
-std::expected<url::Url, std::string> shell_url(std::string_view route);
+[[nodiscard]] std::expected<url::Url, std::string> shell_url(std::string_view route);
 // LOCAL_START_PAGE with the one form-urlencoded pair key=value.
 url::Url local_page_url(std::string_view key, std::string_view value);
 // A new window's start address, relative to the local asset origin.
 std::string window_url(std::string_view route);
 
 void reveal_window(platform::Window& window);
-std::expected<void, std::string> open_route_window(platform::App& app, const WindowRoute& route);
+[[nodiscard]] std::expected<void, std::string> open_route_window(platform::App& app,
+                                                                 const WindowRoute& route);
 void on_page_load(platform::Window& window, const url::Url& url, platform::PageLoadEvent event);
 // Loads the URL in the labelled window from the async run-time, after the caller returns.
 void navigate_later(platform::App& app, std::string_view label, url::Url url);

@@ -35,7 +35,7 @@ bool holds(const std::filesystem::path& file, std::string_view text) {
 
 // Encoding and writing the PNG is the costly part of start-up's icon work,
 // so it is done only when the pixels differ from the ones it was written from.
-Status write_png(const context::IconImage& icon, const std::filesystem::path& file) {
+[[nodiscard]] Status write_png(const context::IconImage& icon, const std::filesystem::path& file) {
   auto stamp = std::filesystem::path(file).concat(".source");
   const auto wanted = fingerprint(icon);
   if (std::error_code ignored; std::filesystem::exists(file, ignored) && holds(stamp, wanted)) {

@@ -12,7 +12,7 @@
 namespace platform::gtk {
 
 // Needs the display (after GTK start-up). `folder` is the app's own data folder.
-Status install_default_icon(const context::IconImage& icon, const std::string& name,
-                            const std::filesystem::path& folder);
+[[nodiscard]] Status install_default_icon(const context::IconImage& icon, const std::string& name,
+                                          const std::filesystem::path& folder);
 
 }  // namespace platform::gtk

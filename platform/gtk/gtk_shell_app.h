@@ -27,25 +27,26 @@ class GtkShellApp final : public App, private WebViewHost {
 
   // Marks this thread as the event-loop thread and creates the
   // GtkApplication; the display is opened later, by open_display.
-  Status create_loop();
+  [[nodiscard]] Status create_loop();
   // Starts the plug-ins in order; the first error ends it with its text.
-  Status start_plugins(std::vector<std::unique_ptr<Plugin>> plugins);
+  [[nodiscard]] Status start_plugins(std::vector<std::unique_ptr<Plugin>> plugins);
   // Loads the web-view module; after the plug-ins, so a second copy never does.
-  Status load_web_views();
-  Status open_display();
+  [[nodiscard]] Status load_web_views();
+  [[nodiscard]] Status open_display();
 
   const context::ShellContext& context() const override { return context_; }
   std::shared_ptr<Window> get_window(std::string_view label) override;
-  Result<std::shared_ptr<Window>> create_window(WindowSettings settings) override;
+  [[nodiscard]] Result<std::shared_ptr<Window>> create_window(WindowSettings settings) override;
   void spawn(std::function<void()> task) override { workers_.spawn(std::move(task)); }
   const Clock& clock() const override { return clock_; }
 
-  Result<Menu> default_menu() override;
-  Result<MenuItem> menu_item(std::string id, std::string text, bool enabled,
-                             std::string_view accelerator) override;
-  Result<Submenu> submenu(std::string text, bool enabled, std::vector<MenuEntry> items) override;
-  Status append(Menu& menu, MenuEntry entry) override;
-  Result<std::optional<Menu>> set_menu(Menu menu) override;
+  [[nodiscard]] Result<Menu> default_menu() override;
+  [[nodiscard]] Result<MenuItem> menu_item(std::string id, std::string text, bool enabled,
+                                           std::string_view accelerator) override;
+  [[nodiscard]] Result<Submenu> submenu(std::string text, bool enabled,
+                                        std::vector<MenuEntry> items) override;
+  [[nodiscard]] Status append(Menu& menu, MenuEntry entry) override;
+  [[nodiscard]] Result<std::optional<Menu>> set_menu(Menu menu) override;
   void on_menu_event(MenuEventListener listener) override;
 
   [[noreturn]] void run() override;

@@ -27,7 +27,7 @@ class MenuBar {
   void install(GtkApplication* application, App& app, WebViewEngine& web_views,
                const context::PackageDetails& package);
   // Replaces the menu bar's content; yields the menu set before.
-  Result<std::optional<Menu>> set(Menu menu);
+  [[nodiscard]] Result<std::optional<Menu>> set(Menu menu);
   void add_listener(MenuEventListener listener) { listeners_.push_back(std::move(listener)); }
 
   // For the actions' callbacks.

@@ -9,6 +9,6 @@
 namespace platform::gtk {
 
 // On the event-loop thread; the host outlives the engine.
-Result<std::unique_ptr<WebViewEngine>> load_web_view_engine(WebViewHost& host);
+[[nodiscard]] Result<std::unique_ptr<WebViewEngine>> load_web_view_engine(WebViewHost& host);
 
 }  // namespace platform::gtk

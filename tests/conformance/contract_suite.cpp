@@ -8,6 +8,7 @@
 #include "driver.h"
 #include "platform/local_assets.h"
 #include "platform/menu_roles.h"
+#include "test_windows.h"
 #include "world.h"
 
 namespace conformance {
@@ -17,23 +18,7 @@ namespace {
 using platform::App;
 using platform::PageLoadEvent;
 
-// The driver finds a window by its title, which is its label here.
-platform::WindowSettings window_settings(std::string label, std::string start_address) {
-  platform::WindowSettings settings;
-  settings.title = label;
-  settings.label = std::move(label);
-  settings.start_address = std::move(start_address);
-  settings.inner_size = {640, 480};
-  // The start pages load in place; other main-frame documents are stopped and judged.
-  std::string asset_host(platform::local_asset_host());
-  settings.in_place_targets = {
-      .sites = {{"http", asset_host},
-                {std::string(platform::LOCAL_ASSET_SCHEME),
-                 std::string(platform::LOCAL_ASSET_SCHEME_HOST)}},
-      .addresses = {"about:blank", "about:srcdoc"},
-  };
-  return settings;
-}
+using brisca::test::window_settings;
 
 url::Url asset(std::string_view path_and_query) {
   return *url::Url::parse("http://" + std::string(platform::local_asset_host()) +

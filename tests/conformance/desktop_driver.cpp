@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -21,6 +20,7 @@
 #include "driver.h"
 #include "error_text.h"
 #include "platform/backend.h"
+#include "platform/os.h"
 
 namespace conformance {
 
@@ -32,8 +32,8 @@ constexpr const char* CASE_VARIABLE = "BRISCA_CONFORMANCE_CASE";
 constexpr const char* SECOND_COPY_VARIABLE = "BRISCA_CONFORMANCE_SECOND_COPY";
 
 std::string self_path() {
-  std::error_code failed;
-  return std::filesystem::read_symlink("/proc/self/exe", failed).string();
+  auto program = platform::os::program_file();
+  return program ? program->string() : std::string();
 }
 
 GtkApplication* application() { return GTK_APPLICATION(g_application_get_default()); }

@@ -1,7 +1,5 @@
 #include "desktop_harness.h"
 
-#include "platform/local_assets.h"
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +16,7 @@
 #include "error_text.h"
 #include "platform/backend.h"
 #include "platform/log.h"
+#include "test_windows.h"
 
 namespace desktop {
 
@@ -199,23 +198,10 @@ void run_app(platform::SetupHook setup, platform::CommandHandler handler,
 }
 
 platform::WindowSettings window_settings(std::string label, std::string start_address) {
-  platform::WindowSettings settings;
-  settings.title = label;
-  settings.label = std::move(label);
-  settings.start_address = std::move(start_address);
-  settings.inner_size = {640, 480};
-  // The test servers' pages and the start page load in place; other hosts
-  // (127.0.0.2 among them) are stopped before they are sent and judged.
-  std::string asset_host(platform::local_asset_host());
-  settings.in_place_targets = {
-      .sites = {{"http", "127.0.0.1"},
-                {"http", "localhost"},
-                {"http", asset_host},
-                {std::string(platform::LOCAL_ASSET_SCHEME),
-                 std::string(platform::LOCAL_ASSET_SCHEME_HOST)}},
-      .addresses = {"about:blank", "about:srcdoc"},
-  };
-  return settings;
+  // The test servers' pages load in place too; other hosts (127.0.0.2 among
+  // them) are stopped before they are sent and judged.
+  return brisca::test::window_settings(std::move(label), std::move(start_address),
+                                       {{"http", "127.0.0.1"}, {"http", "localhost"}});
 }
 
 WebKitWebView* web_view(std::string_view label) { return brisca::test::web_view_titled(label); }

@@ -119,6 +119,30 @@ TEST(Window, ASetupHookErrorEndsTheProgram) {
       << result.errors;
 }
 
+// The tests' build keeps the thread checks in.
+TEST(Window, ALoopThreadOperationCalledFromASpawnedTaskIsAFatalStopNamingIt) {
+  auto result = desktop::run_in_child([] {
+    desktop::run_app([](platform::App& app) -> platform::Status {
+      app.spawn([&app] {
+        app.on_menu_event([](platform::App&, const platform::MenuEvent&) {});
+        // Reached only when the call went through.
+        g_idle_add_once(
+            [](gpointer) {
+              record("not stopped");
+              desktop::quit();
+            },
+            nullptr);
+      });
+      return {};
+    });
+  });
+  EXPECT_EQ(result.exit_code, 101) << result.errors;
+  EXPECT_NE(result.errors.find("App::on_menu_event was called off the event-loop thread"),
+            std::string::npos)
+      << result.errors;
+  EXPECT_EQ(result.lines, std::vector<std::string>{});
+}
+
 TEST(Window, ABuildWithoutADisplayFailsWithoutRunningTheSetupHook) {
   auto result = desktop::run_in_child([] {
     unsetenv("DISPLAY");

@@ -30,6 +30,9 @@ TEST_P(SafeDownloadName, IsAPlainFileName) {
 }
 
 const std::string LONG_STEM(300, 'a');
+// The longest extension that is still one, dot included, and one byte more.
+const std::string EXTENSION_20 = ".abcdefghijklmnopqrs";
+const std::string EXTENSION_21 = ".abcdefghijklmnopqrst";
 // One byte, then 150 two-byte letters: the bound falls inside a letter.
 const std::string LONG_UTF8 = [] {
   std::string text = "a";
@@ -55,6 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
         Naming{"ControlCharacters", std::string("a\nb\tc\177d\0e.txt", 13), "a_b_c_d_e.txt"},
         Naming{"C1Controls", "a\302\205b.txt", "a_b.txt"},
         Naming{"DirectionOverride", "invoice\xE2\x80\xAEtxt.exe", "invoice_txt.exe"},
+        // The direction isolates U+2066 to U+2069, split so no escape takes a letter.
+        Naming{"DirectionIsolates",
+               "a\xE2\x81\xA6"
+               "b\xE2\x81\xA7"
+               "c\xE2\x81\xA8"
+               "d\xE2\x81\xA9.txt",
+               "a_b_c_d_.txt"},
         Naming{"InvalidUtf8Bytes", "a\377\376b.txt", "a__b.txt"},
         Naming{"TruncatedSequence", "ab\xE2\x82", "ab__"},
         Naming{"OverlongSlash", "a\300\257b", "a__b"},
@@ -62,6 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
         Naming{"LongNameKeepsItsExtension", LONG_STEM + ".pdf", std::string(196, 'a') + ".pdf"},
         Naming{"LongNameWithoutExtension", LONG_STEM, std::string(200, 'a')},
         Naming{"LongExtensionIsPartOfTheName", "x." + LONG_STEM, "x." + std::string(198, 'a')},
+        Naming{"LongNameKeepsATwentyByteExtension", LONG_STEM + EXTENSION_20,
+               std::string(180, 'a') + EXTENSION_20},
+        Naming{"TwentyOneByteExtensionIsCut", LONG_STEM + EXTENSION_21, std::string(200, 'a')},
         Naming{"LongNameCutBetweenCharacters", LONG_UTF8 + ".txt",
                LONG_UTF8.substr(0, 195) + ".txt"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -87,7 +100,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Numbering{"LastDotOnly", "data.tar.gz", 2, "data.tar (2).gz"},
                     Numbering{"NoExtension", "download", 3, "download (3)"},
                     Numbering{"LongExtensionIsName", "x.averyveryverylongextension", 1,
-                              "x.averyveryverylongextension (1)"}),
+                              "x.averyveryverylongextension (1)"},
+                    Numbering{"TwentyByteExtensionStays", "x" + EXTENSION_20, 1,
+                              "x (1)" + EXTENSION_20},
+                    Numbering{"TwentyOneByteExtensionIsName", "x" + EXTENSION_21, 1,
+                              "x" + EXTENSION_21 + " (1)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Folder {

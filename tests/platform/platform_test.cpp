@@ -112,6 +112,16 @@ TEST(Fatal, WritesTheMessageAndEndsAtOnce) {
                "^Failed to setup app: error encountered during setup hook: boom\n$");
 }
 
+// The C library is on the library path but not next to this program.
+TEST(ModuleEntry, ComesOnlyFromTheProgramsFolder) {
+  auto program = os::program_file();
+  ASSERT_TRUE(program) << program.error();
+  auto entry = os::module_entry("libc.so.6", "malloc");
+  ASSERT_FALSE(entry);
+  EXPECT_NE(entry.error().find((program->parent_path() / "libc.so.6").string()), std::string::npos)
+      << entry.error();
+}
+
 TEST(DataDir, FollowsXdgDataHome) {
   ::setenv("XDG_DATA_HOME", "/srv/data", 1);
   EXPECT_EQ(os::local_data_dir(), "/srv/data");

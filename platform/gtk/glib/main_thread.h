@@ -12,9 +12,10 @@ bool on_main_thread();
 // A fatal stop naming the entry point when called off the event-loop thread,
 // for entry points whose contract promises no error of its own.
 void require_main_thread(std::string_view entry_point);
-// The same check in debug builds; nothing in release builds.
+// The same check in debug builds and in builds with the tests; nothing in
+// the program's release build.
 inline void debug_require_main_thread([[maybe_unused]] std::string_view entry_point) {
-#ifndef NDEBUG
+#if !defined(NDEBUG) || defined(BRISCA_THREAD_CHECKS)
   require_main_thread(entry_point);
 #endif
 }

@@ -2,9 +2,8 @@
 
 #include <glib.h>
 
-#include <filesystem>
-
 #include "main_thread.h"
+#include "platform/os.h"
 #include "scheme_registration.h"
 
 namespace platform::gtk {
@@ -15,11 +14,10 @@ DesktopDeepLinks::DesktopDeepLinks(Identity identity, std::vector<std::string> s
 
 Status DesktopDeepLinks::register_all() {
   entering("DeepLinkService::register_all");
-  std::error_code failed;
-  auto program = std::filesystem::read_symlink("/proc/self/exe", failed);
-  if (failed) return error("could not find the program's own path: " + failed.message());
+  auto program = os::program_file();
+  if (!program) return error("could not find the program's own path: " + program.error());
   // GLib's folders are the ones GIO reads the registration back from.
-  return register_schemes({identity_.identifier, identity_.product_name, program, schemes(),
+  return register_schemes({identity_.identifier, identity_.product_name, *program, schemes(),
                            g_get_user_data_dir(), g_get_user_config_dir()});
 }
 

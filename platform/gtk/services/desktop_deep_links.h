@@ -20,7 +20,7 @@ class DesktopDeepLinks final : public LaunchLinkService {
   DesktopDeepLinks(Identity identity, std::vector<std::string> schemes,
                    const std::vector<std::string>& launch_args);
 
-  Status register_all() override;
+  [[nodiscard]] Status register_all() override;
 
  private:
   void entering(std::string_view entry_point) const override;

@@ -35,7 +35,7 @@ bool usable_activation_token(std::string_view token);
 // Frame: u32 payload length, then the payload: u32 count, then count texts
 // (u32 length + bytes): the directory, the activation token, the arguments.
 // A token that is not usable is sent and read as empty.
-Result<std::string> encode_hand_over(const HandOver& message);
+[[nodiscard]] Result<std::string> encode_hand_over(const HandOver& message);
 // The payload length a frame announces; only the first HAND_OVER_PREFIX bytes are read.
 std::uint32_t announced_payload_length(std::string_view prefix);
 
@@ -44,6 +44,6 @@ enum class FrameProgress { Incomplete, Complete, Malformed };
 // arriving, exactly one whole frame, or something to drop at once (a length
 // over the cap, or bytes past the announced end).
 FrameProgress frame_progress(std::string_view received);
-Result<HandOver> decode_hand_over_payload(std::string_view payload);
+[[nodiscard]] Result<HandOver> decode_hand_over_payload(std::string_view payload);
 
 }  // namespace platform::gtk

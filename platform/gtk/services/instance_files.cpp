@@ -89,7 +89,7 @@ Attempt try_hand_over(const std::filesystem::path& socket, std::string_view fram
   return outcome;
 }
 
-Status ensure_private_folder(const std::filesystem::path& folder) {
+[[nodiscard]] Status ensure_private_folder(const std::filesystem::path& folder) {
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     return error(fmt::format("could not create {}: {}", folder.string(), errno_text(errno)));
   }

@@ -19,11 +19,11 @@ struct InstanceFiles {
 // $XDG_RUNTIME_DIR/<identifier>, else /tmp/<identifier>-<uid>; created with
 // mode 0700 and refused unless it is a real folder owned by this user and
 // closed to everyone else.
-Result<InstanceFiles> instance_files(std::string_view identifier);
+[[nodiscard]] Result<InstanceFiles> instance_files(std::string_view identifier);
 
 // Takes the election lock without waiting. A descriptor (close-on-exec, held
 // for the whole run) when this copy is the first; nullopt when another holds it.
-Result<std::optional<int>> take_instance_lock(const std::filesystem::path& lock);
+[[nodiscard]] Result<std::optional<int>> take_instance_lock(const std::filesystem::path& lock);
 
 // Sends a framed hand-over and waits a bounded time for the running copy's
 // acknowledgement; tries again for up to two seconds while it is turned away

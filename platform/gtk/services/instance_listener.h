@@ -22,8 +22,8 @@ class InstanceListener {
 
   // Takes ownership of the held election lock; replaces a stale socket left
   // by an earlier copy (the lock proves nobody listens on it).
-  static Result<std::shared_ptr<InstanceListener>> listen(std::filesystem::path socket, int lock_fd,
-                                                          Receiver receiver);
+  [[nodiscard]] static Result<std::shared_ptr<InstanceListener>> listen(
+      std::filesystem::path socket, int lock_fd, Receiver receiver);
   ~InstanceListener();
   InstanceListener(const InstanceListener&) = delete;
   InstanceListener& operator=(const InstanceListener&) = delete;

@@ -50,7 +50,7 @@ std::optional<std::string> read_text(const std::filesystem::path& path) {
 
 // Through a temporary file in the same folder and rename(), so a reader never
 // sees half a file.
-Status write_atomically(const std::filesystem::path& path, std::string_view text) {
+[[nodiscard]] Status write_atomically(const std::filesystem::path& path, std::string_view text) {
   std::error_code ignored;
   std::filesystem::create_directories(path.parent_path(), ignored);
   std::string temporary = path.string() + ".XXXXXX";
@@ -76,7 +76,7 @@ Status write_atomically(const std::filesystem::path& path, std::string_view text
 
 // A file kept as a symbolic link (dotfile managers do that) stays one: the
 // link's target is what gets rewritten.
-Status write_if_changed(const std::filesystem::path& path, std::string_view text) {
+[[nodiscard]] Status write_if_changed(const std::filesystem::path& path, std::string_view text) {
   std::error_code failed;
   auto target =
       std::filesystem::is_symlink(path, failed) ? std::filesystem::canonical(path, failed) : path;

@@ -26,6 +26,6 @@ std::string desktop_entry_text(const SchemeRegistration& registration);
 
 // Writes the desktop entry and the defaults; a file is rewritten only when
 // its text changes, and atomically. The error names the file.
-Status register_schemes(const SchemeRegistration& registration);
+[[nodiscard]] Status register_schemes(const SchemeRegistration& registration);
 
 }  // namespace platform::gtk

@@ -26,6 +26,6 @@ std::string launch_activation_token();
 // the whole run); a second copy hands over and ends here. The program holds
 // it before it loads the toolkit, the single-instance plugin when it was not
 // handed a lock.
-Result<int> win_election_or_hand_over(const InstanceFiles& files);
+[[nodiscard]] Result<int> win_election_or_hand_over(const InstanceFiles& files);
 
 }  // namespace platform::gtk

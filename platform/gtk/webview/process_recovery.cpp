@@ -94,6 +94,7 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
             "the web content process of window {} {}, {} times within a minute; showing the "
             "offline screen",
             window.label(), reason_text(reason), losses.recent.size());
+  // Fails only on a window that has closed, which shows nothing any more.
   if (auto offline = url::Url::parse(offline_page(current)); offline)
     (void)window.navigate(*offline);
 }

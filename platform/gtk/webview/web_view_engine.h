@@ -1,6 +1,11 @@
 // The web-view half of the backend. It lives in a module of its own that is
 // loaded after the single-instance election, so that a second copy hands
 // over and exits without paying for WebKit's libraries.
+//
+// C++ types cross between the program and the module (these classes, the
+// contract's values, standard containers and strings), and nothing checks
+// that their layouts agree: the module and the program must come from one
+// build, which is why the program loads only the module in its own folder.
 #pragma once
 
 #include <memory>
@@ -20,7 +25,7 @@ class WebViewEngine {
 
   // A window of the host's application holding a web view on the settings'
   // start address. On the event-loop thread, once the display is open.
-  virtual Result<std::shared_ptr<Window>> create_window(WindowSettings settings) = 0;
+  [[nodiscard]] virtual Result<std::shared_ptr<Window>> create_window(WindowSettings settings) = 0;
   // The menu's edit entries ("undo", "redo", "cut", "copy", "paste",
   // "select-all") and reload, on the web view of a window of ours, if any.
   virtual void edit(GtkWindow* window, std::string_view command) = 0;

@@ -25,20 +25,21 @@ class WebViewWindow final : public Window,
                             public std::enable_shared_from_this<WebViewWindow> {
  public:
   // On the event-loop thread only.
-  static Result<std::shared_ptr<WebViewWindow>> create(WebViewHost& host, WindowSettings settings,
-                                                       WebKitNetworkSession* session,
-                                                       NavigationFilters& filters);
+  [[nodiscard]] static Result<std::shared_ptr<WebViewWindow>> create(WebViewHost& host,
+                                                                     WindowSettings settings,
+                                                                     WebKitNetworkSession* session,
+                                                                     NavigationFilters& filters);
 
   WebViewWindow(WebViewHost& host, WindowSettings settings);
 
   const std::string& label() const override { return settings_.label; }
   WebView& webview() override { return *this; }
-  Status unminimize() override;
-  Status show() override;
-  Status set_focus() override;
+  [[nodiscard]] Status unminimize() override;
+  [[nodiscard]] Status show() override;
+  [[nodiscard]] Status set_focus() override;
 
   App& app() const override;
-  Status navigate(const url::Url& url) override;
+  [[nodiscard]] Status navigate(const url::Url& url) override;
 
   // For the web view's signals, on the event-loop thread.
   WebViewHost& host() const { return host_; }
@@ -56,7 +57,7 @@ class WebViewWindow final : public Window,
 
  private:
   // Runs the operation on the event-loop thread while the window exists.
-  Status with_window(void (*operation)(GtkWindow*));
+  [[nodiscard]] Status with_window(void (*operation)(GtkWindow*));
   void load_address(const std::string& address);
   void put_filter_in_place(WebKitUserContentFilter* filter);
   void show_first_time();

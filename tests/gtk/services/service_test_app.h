@@ -27,23 +27,25 @@ class ServiceTestApp final : public platform::App {
 
   const context::ShellContext& context() const override { return context_; }
   std::shared_ptr<platform::Window> get_window(std::string_view) override { return nullptr; }
-  platform::Result<std::shared_ptr<platform::Window>> create_window(
+  [[nodiscard]] platform::Result<std::shared_ptr<platform::Window>> create_window(
       platform::WindowSettings) override {
     return unsupported();
   }
   void spawn(std::function<void()>) override {}
   const platform::Clock& clock() const override { return clock_; }
-  platform::Result<platform::Menu> default_menu() override { return unsupported(); }
-  platform::Result<platform::MenuItem> menu_item(std::string, std::string, bool,
-                                                 std::string_view) override {
+  [[nodiscard]] platform::Result<platform::Menu> default_menu() override { return unsupported(); }
+  [[nodiscard]] platform::Result<platform::MenuItem> menu_item(std::string, std::string, bool,
+                                                               std::string_view) override {
     return unsupported();
   }
-  platform::Result<platform::Submenu> submenu(std::string, bool,
-                                              std::vector<platform::MenuEntry>) override {
+  [[nodiscard]] platform::Result<platform::Submenu> submenu(
+      std::string, bool, std::vector<platform::MenuEntry>) override {
     return unsupported();
   }
-  platform::Status append(platform::Menu&, platform::MenuEntry) override { return unsupported(); }
-  platform::Result<std::optional<platform::Menu>> set_menu(platform::Menu) override {
+  [[nodiscard]] platform::Status append(platform::Menu&, platform::MenuEntry) override {
+    return unsupported();
+  }
+  [[nodiscard]] platform::Result<std::optional<platform::Menu>> set_menu(platform::Menu) override {
     return unsupported();
   }
   void on_menu_event(platform::MenuEventListener) override {}

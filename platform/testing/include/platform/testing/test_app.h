@@ -22,7 +22,7 @@ class TestWebView final : public WebView {
   TestWebView(TestApp& app, std::string label) : app_(app), label_(std::move(label)) {}
   const std::string& label() const override { return label_; }
   App& app() const override;
-  Status navigate(const url::Url& url) override;
+  [[nodiscard]] Status navigate(const url::Url& url) override;
 
   std::optional<std::string> navigate_error;  // the next loads fail with this text
 
@@ -36,9 +36,9 @@ class TestWindow final : public Window, public std::enable_shared_from_this<Test
   TestWindow(TestApp& app, WindowSettings settings);
   const std::string& label() const override { return settings_.label; }
   WebView& webview() override { return webview_; }
-  Status unminimize() override;
-  Status show() override;
-  Status set_focus() override;
+  [[nodiscard]] Status unminimize() override;
+  [[nodiscard]] Status show() override;
+  [[nodiscard]] Status set_focus() override;
 
   const WindowSettings& settings() const { return settings_; }
   TestWebView& test_webview() { return webview_; }
@@ -69,15 +69,16 @@ class TestApp final : public App {
 
   const context::ShellContext& context() const override { return context_; }
   std::shared_ptr<Window> get_window(std::string_view label) override;
-  Result<std::shared_ptr<Window>> create_window(WindowSettings settings) override;
+  [[nodiscard]] Result<std::shared_ptr<Window>> create_window(WindowSettings settings) override;
   void spawn(std::function<void()> task) override { tasks_.push_back(std::move(task)); }
   const Clock& clock() const override { return clock_; }
-  Result<Menu> default_menu() override;
-  Result<MenuItem> menu_item(std::string id, std::string text, bool enabled,
-                             std::string_view accelerator) override;
-  Result<Submenu> submenu(std::string text, bool enabled, std::vector<MenuEntry> items) override;
-  Status append(Menu& menu, MenuEntry entry) override;
-  Result<std::optional<Menu>> set_menu(Menu menu) override;
+  [[nodiscard]] Result<Menu> default_menu() override;
+  [[nodiscard]] Result<MenuItem> menu_item(std::string id, std::string text, bool enabled,
+                                           std::string_view accelerator) override;
+  [[nodiscard]] Result<Submenu> submenu(std::string text, bool enabled,
+                                        std::vector<MenuEntry> items) override;
+  [[nodiscard]] Status append(Menu& menu, MenuEntry entry) override;
+  [[nodiscard]] Result<std::optional<Menu>> set_menu(Menu menu) override;
   void on_menu_event(MenuEventListener listener) override;
   // Calls the setup hook, then ends the process with code 0.
   [[noreturn]] void run() override;
