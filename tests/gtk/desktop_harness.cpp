@@ -25,6 +25,7 @@ namespace {
 std::string server_port;
 std::vector<std::string> recorded_lines;
 std::vector<std::string> seen_requests;
+std::vector<std::string> served_paths;
 
 std::size_t count_with(const std::vector<std::string>& lines, std::string_view prefix) {
   return static_cast<std::size_t>(
@@ -222,6 +223,7 @@ unsigned start_server(std::map<std::string, Reply> replies) {
   soup_server_add_handler(
       server, nullptr,
       [](SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
+        served_paths.emplace_back(path);
         const auto& table = *static_cast<std::map<std::string, Reply>*>(data);
         auto found = table.find(path);
         if (found == table.end()) {
@@ -249,6 +251,10 @@ unsigned start_server(std::map<std::string, Reply> replies) {
   g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
   server_port = std::to_string(port);
   return port;
+}
+
+std::size_t served(std::string_view path) {
+  return static_cast<std::size_t>(std::count(served_paths.begin(), served_paths.end(), path));
 }
 
 }  // namespace desktop

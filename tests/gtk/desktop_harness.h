@@ -85,5 +85,7 @@ struct Reply {
 };
 // Returns the port. The server lives until the child ends.
 unsigned start_server(std::map<std::string, Reply> replies);
+// How many requests for the path the server has had, answered or not.
+std::size_t served(std::string_view path);
 
 }  // namespace desktop

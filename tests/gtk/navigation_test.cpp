@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -637,3 +640,149 @@ INSTANTIATE_TEST_SUITE_P(Navigation, PageWithoutAClick, testing::ValuesIn(UNCLIC
                          });
 
 }  // namespace
+
+namespace {
+
+// Outside this window's in-place targets: localhost. The frames of another
+// origin come from [::1], inside them.
+constexpr const char* UNFILTERED_PAGE = R"HTML(<p>page</p>
+<a id="out" href="http://localhost:{PORT}/outside-link">out</a>
+<form id="post" method="post" action="http://localhost:{PORT}/outside-post"><input name="a" value="1"></form>
+<iframe src="http://localhost:{PORT}/outside-frame"></iframe>
+<iframe src="http://[::1]:{PORT}/frame.html?to=assign"></iframe>
+<iframe src="http://[::1]:{PORT}/frame.html?to=link"></iframe>
+<script>
+// A script the test runs counts as a click; a timer set up by the page does not.
+const attempts = {
+  link: () => document.getElementById('out').click(),
+  post: () => document.getElementById('post').submit(),
+  assign: () => { location = 'http://localhost:' + location.port + '/outside-assigned'; },
+};
+setInterval(() => {
+  if (window.attempt) attempts[window.attempt]();
+  window.attempt = null;
+}, 20);
+</script>)HTML";
+
+constexpr const char* UNFILTERED_FRAME =
+    R"HTML(<a id="out" href="http://localhost:{PORT}/outside-frame-link">out</a>
+<script>
+if (location.search === '?to=assign') location = 'http://localhost:{PORT}/outside-frame-assigned';
+else document.getElementById('out').click();
+</script>)HTML";
+
+const std::string UNFILTERED_REFUSAL = "log WARN refused a navigation without a click";
+
+// The page's own attempts without a click, one after the other: each is
+// judged or refused before the next starts.
+struct Attempt {
+  const char* name;
+  const char* path;
+};
+const Attempt PAGE_ATTEMPTS[] = {
+    {"link", "/outside-link"},
+    {"post", "/outside-post"},
+    {"assign", "/outside-assigned"},
+};
+const char* const FRAME_ATTEMPTS[] = {"/outside-frame", "/outside-frame-assigned",
+                                      "/outside-frame-link"};
+
+void attempt_then(std::size_t next, std::function<void()> done) {
+  if (next == std::size(PAGE_ATTEMPTS)) return done();
+  const auto& attempt = PAGE_ATTEMPTS[next];
+  auto answered = [&attempt, refusals = desktop::recorded(UNFILTERED_REFUSAL)] {
+    return desktop::recorded(std::string("navigate ") + attempt.path) == 1 ||
+           desktop::recorded(UNFILTERED_REFUSAL) > refusals;
+  };
+  desktop::eval("main", std::string("window.attempt = '") + attempt.name + "';",
+                [](std::string) {});
+  desktop::when(answered, std::string("the answer to ") + attempt.path,
+                [next, done = std::move(done)] {
+                  when_still([next, done] { attempt_then(next + 1, done); });
+                });
+}
+
+std::filesystem::path temporary_folder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "unfiltered-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return {};
+  return pattern;
+}
+
+}  // namespace
+
+// The navigation filter cannot be made: its folder is a file, and so is the
+// temporary folder. Nothing outside the window's in-place targets is sent,
+// in any frame. The page's own link and form reach the handler; the page's
+// `location =` (which looks like a frame's first load) and the frames'
+// loads and moves are refused with a warning.
+TEST(Navigation, WithoutAFilterNothingOutsideTheInPlaceTargetsIsSent) {
+  const auto data_home = temporary_folder();
+  ASSERT_FALSE(data_home.empty());
+  const auto identifier = desktop::program_context().config_record.identifier;
+  const auto store = data_home / identifier / "webview" / "cache" / "navigation-filters";
+  std::filesystem::create_directories(store.parent_path());
+  std::ofstream(store) << "not a folder";
+  auto result = desktop::run_in_child([&data_home, &store] {
+    setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+    setenv("TMPDIR", store.c_str(), 1);
+    desktop::record_log();
+    unsigned port = desktop::start_server({
+        {"/page.html", {200, "text/html", UNFILTERED_PAGE}},
+        {"/frame.html", {200, "text/html", UNFILTERED_FRAME}},
+    });
+    desktop::run_app([port](platform::App& app) -> platform::Status {
+      desktop::watch_requests();
+      auto settings = desktop::window_settings("main", loopback(port, "/page.html"));
+      std::erase(settings.in_place_targets.sites,
+                 platform::InPlaceTargets::Site{"http", "localhost"});
+      settings.in_place_targets.sites.push_back({"http", "[::1]"});
+      settings.on_navigation = [](const url::Url& target) {
+        record("navigate " + std::string(target.path()));
+        return target.host() != "localhost";
+      };
+      settings.on_page_load = [](platform::Window&, const url::Url& url,
+                                 platform::PageLoadEvent event) {
+        if (event != platform::PageLoadEvent::Finished || url.path() != "/page.html") return;
+        auto frames_asked = [] {
+          return std::ranges::all_of(FRAME_ATTEMPTS, [](const char* path) {
+            return desktop::requests("navigation", path) >= 1;
+          });
+        };
+        desktop::when(frames_asked, "the frames' requests", [] {
+          attempt_then(0, [] {
+            for (const char* path : FRAME_ATTEMPTS) {
+              record(std::string("served ") + path + " " + std::to_string(desktop::served(path)));
+            }
+            for (const auto& attempt : PAGE_ATTEMPTS) {
+              record(std::string("served ") + attempt.path + " " +
+                     std::to_string(desktop::served(attempt.path)));
+            }
+            desktop::eval("main", "return location.pathname;", [](std::string path) {
+              record("path " + path);
+              desktop::quit();
+            });
+          });
+        });
+      };
+      auto window = app.create_window(std::move(settings));
+      if (!window) return platform::error(window.error());
+      return {};
+    });
+  });
+  std::filesystem::remove_all(data_home);
+  ASSERT_EQ(result.exit_code, 0) << result.errors;
+  for (const auto& line : desktop::lines_with(result.lines, "served ")) {
+    EXPECT_TRUE(line.ends_with(" 0")) << line;
+  }
+  EXPECT_EQ(desktop::lines_with(result.lines, "navigate "),
+            (std::vector<std::string>{"navigate /page.html", "navigate /outside-link",
+                                      "navigate /outside-post"}));
+  EXPECT_EQ(desktop::lines_with(result.lines, "path "),
+            std::vector<std::string>{R"(path "/page.html")"});
+  auto filter_warnings =
+      desktop::lines_with(result.lines, "log WARN could not make the navigation filter");
+  ASSERT_EQ(filter_warnings.size(), 1u) << testing::PrintToString(result.lines);
+  EXPECT_TRUE(filter_warnings[0].ends_with("judged before they are sent")) << filter_warnings[0];
+  EXPECT_EQ(desktop::lines_with(result.lines, UNFILTERED_REFUSAL).size(), 4u)
+      << testing::PrintToString(result.lines);
+}

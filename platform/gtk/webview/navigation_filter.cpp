@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <memory>
+#include <system_error>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -33,6 +35,14 @@ nlohmann::json top_frame_documents(std::string filter) {
           {"load-context", {"top-frame"}}};
 }
 
+// The one warning of a window left without a filter.
+void warn_no_filter(const std::string& failure, const std::string& private_failure) {
+  log::warn(LOG_TARGET,
+            "could not make the navigation filter ({}; in a private temporary folder: {}); "
+            "navigations outside the window's in-place targets are judged before they are sent",
+            failure, private_failure);
+}
+
 }  // namespace
 
 bool stopped_by_navigation_filter(const GError* error) {
@@ -55,14 +65,48 @@ std::string navigation_filter_rules(const InPlaceTargets& targets) {
   return rules.dump();
 }
 
+// What a compile needs until it ends. `filters` is used only while the
+// cancellable, cancelled when they go, is not.
 struct NavigationFilters::Pending {
   NavigationFilters* filters;
+  GObjectPtr<GCancellable> cancellable;
   std::string identifier;
   std::string rules;
+  // Once the filters' folder failed: why, and the private folder tried instead.
+  std::string failure;
+  GObjectPtr<WebKitUserContentFilterStore> private_store;
+  std::filesystem::path private_folder;
+
+  Pending(NavigationFilters* filters, std::string identifier, std::string rules)
+      : filters(filters),
+        cancellable(retain(filters->cancellable_.get())),
+        identifier(std::move(identifier)),
+        rules(std::move(rules)) {}
+  // A made filter no longer needs its file: WebKit keeps it open.
+  ~Pending() {
+    std::error_code ignored;
+    if (!private_folder.empty()) std::filesystem::remove_all(private_folder, ignored);
+  }
+  Pending(const Pending&) = delete;
+  Pending& operator=(const Pending&) = delete;
+
+  bool cancelled() const { return g_cancellable_is_cancelled(cancellable.get()); }
+
+  // Compiles the rules into the store; `done` takes the compile over.
+  static void save(std::unique_ptr<Pending> pending, WebKitUserContentFilterStore* store,
+                   GAsyncReadyCallback done) {
+    auto bytes = adopt(g_bytes_new(pending->rules.data(), pending->rules.size()));
+    auto* held = pending.release();
+    webkit_user_content_filter_store_save(store, held->identifier.c_str(), bytes.get(),
+                                          held->cancellable.get(), done, held);
+  }
 };
 
 NavigationFilters::NavigationFilters(const std::filesystem::path& folder)
-    : store_(adopt(webkit_user_content_filter_store_new(folder.c_str()))) {}
+    : store_(adopt(webkit_user_content_filter_store_new(folder.c_str()))),
+      cancellable_(adopt(g_cancellable_new())) {}
+
+NavigationFilters::~NavigationFilters() { g_cancellable_cancel(cancellable_.get()); }
 
 void NavigationFilters::get(const InPlaceTargets& targets, Ready ready) {
   auto rules = navigation_filter_rules(targets);
@@ -76,35 +120,70 @@ void NavigationFilters::get(const InPlaceTargets& targets, Ready ready) {
   auto& waiting = waiting_[identifier];
   waiting.push_back(std::move(ready));
   if (waiting.size() > 1) return;
-  auto* pending = new Pending{this, identifier, std::move(rules)};
-  webkit_user_content_filter_store_load(store_.get(), pending->identifier.c_str(), nullptr,
-                                        on_loaded, pending);
+  auto* pending = new Pending(this, identifier, std::move(rules));
+  webkit_user_content_filter_store_load(store_.get(), pending->identifier.c_str(),
+                                        pending->cancellable.get(), on_loaded, pending);
 }
 
 // Not stored yet, or stored by another WebKit: compile and store it.
 void NavigationFilters::on_loaded(GObject* store, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-  auto* filter = webkit_user_content_filter_store_load_finish(
-      WEBKIT_USER_CONTENT_FILTER_STORE(store), result, nullptr);
+  auto filter = adopt(webkit_user_content_filter_store_load_finish(
+      WEBKIT_USER_CONTENT_FILTER_STORE(store), result, nullptr));
+  if (pending->cancelled()) return;
   if (filter) {
-    auto owned = adopt(filter);
-    pending->filters->finish(pending->identifier, owned.get());
+    pending->filters->finish(pending->identifier, filter.get());
     return;
   }
-  auto bytes = adopt(g_bytes_new(pending->rules.data(), pending->rules.size()));
-  auto* next = pending.release();
-  webkit_user_content_filter_store_save(WEBKIT_USER_CONTENT_FILTER_STORE(store),
-                                        next->identifier.c_str(), bytes.get(), nullptr, on_saved,
-                                        next);
+  Pending::save(std::move(pending), WEBKIT_USER_CONTENT_FILTER_STORE(store), on_saved);
 }
 
+// The folder cannot hold it (a file in its place, a full disk, a read-only
+// home): make it in a private temporary folder instead.
 void NavigationFilters::on_saved(GObject* store, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
   GError* error = nullptr;
   auto filter = adopt(webkit_user_content_filter_store_save_finish(
       WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error));
-  if (!filter) {
-    log::warn(LOG_TARGET, "could not make the navigation filter: {}", take_error_text(error));
+  if (pending->cancelled()) {
+    g_clear_error(&error);
+    return;
+  }
+  if (filter) {
+    pending->filters->finish(pending->identifier, filter.get());
+    return;
+  }
+  pending->failure = take_error_text(error);
+  GError* folder_error = nullptr;
+  std::unique_ptr<gchar, GFreeDeleter> folder(
+      g_dir_make_tmp("brisca-navigation-filter-XXXXXX", &folder_error));
+  if (!folder) {
+    warn_no_filter(pending->failure, take_error_text(folder_error));
+    pending->filters->finish(pending->identifier, nullptr);
+    return;
+  }
+  pending->private_folder = folder.get();
+  pending->private_store = adopt(webkit_user_content_filter_store_new(folder.get()));
+  auto* private_store = pending->private_store.get();
+  Pending::save(std::move(pending), private_store, on_saved_privately);
+}
+
+void NavigationFilters::on_saved_privately(GObject* store, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+  GError* error = nullptr;
+  auto filter = adopt(webkit_user_content_filter_store_save_finish(
+      WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error));
+  if (pending->cancelled()) {
+    g_clear_error(&error);
+    return;
+  }
+  if (filter) {
+    log::warn(LOG_TARGET,
+              "could not keep the navigation filter with the web view's cache ({}); made it in "
+              "a private temporary folder",
+              pending->failure);
+  } else {
+    warn_no_filter(pending->failure, take_error_text(error));
   }
   pending->filters->finish(pending->identifier, filter.get());
 }

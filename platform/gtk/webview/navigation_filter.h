@@ -28,22 +28,34 @@ std::string navigation_filter_rules(const InPlaceTargets& targets);
 
 class NavigationFilters {
  public:
-  // null when no filter could be made; the error is logged.
+  // null when no filter could be made; the window then judges what the
+  // filter would have stopped before it is sent.
   using Ready = std::function<void(WebKitUserContentFilter*)>;
 
+  // `folder` keeps the compiled filters. When they cannot be kept there, a
+  // filter is made in a private temporary folder, removed once it is made.
   explicit NavigationFilters(const std::filesystem::path& folder);
+  // Pending compiles end without touching the filters or calling back.
+  ~NavigationFilters();
+  NavigationFilters(const NavigationFilters&) = delete;
+  NavigationFilters& operator=(const NavigationFilters&) = delete;
 
   // On the event-loop thread; `ready` runs there, at once when this run made
-  // the filter before.
+  // the filter before. Each filter made otherwise than in `folder` logs one
+  // warning that says how.
   void get(const InPlaceTargets& targets, Ready ready);
 
  private:
   struct Pending;
   static void on_loaded(GObject* store, GAsyncResult* result, gpointer data);
   static void on_saved(GObject* store, GAsyncResult* result, gpointer data);
+  static void on_saved_privately(GObject* store, GAsyncResult* result, gpointer data);
   void finish(const std::string& identifier, WebKitUserContentFilter* filter);
 
   GObjectPtr<WebKitUserContentFilterStore> store_;
+  // Cancelled with the filters: a compile's callback checks it before it
+  // uses them.
+  GObjectPtr<GCancellable> cancellable_;
   std::map<std::string, GObjectPtr<WebKitUserContentFilter>> made_;
   std::map<std::string, std::vector<Ready>> waiting_;
 };

@@ -104,6 +104,35 @@ bool own_navigation(WebViewWindow& window, WebKitWebView* view, WebKitNavigation
          window.load().requested_by_shell(target) || from_page(window, view, action);
 }
 
+// Without a navigation filter a target outside the in-place targets is never
+// sent: it is judged here, whichever frame asked, and loads nowhere. A
+// frame's first load or move carries the page's Referer just like the page's
+// own `location =`, so without a click only the shell's request, the page's
+// own link or form, or a redirect of the page's own load reaches the handler.
+bool judge_before_sending(WebViewWindow& window, WebKitWebView* view,
+                          WebKitNavigationAction* action, const url::Url& target) {
+  bool own = false;
+  if (webkit_navigation_action_is_redirect(action)) {
+    own = main_frame_redirect(action) && window.load().own();
+  } else {
+    auto type = webkit_navigation_action_get_navigation_type(action);
+    bool link_or_form = type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+                        type == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
+                        type == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
+    own = webkit_navigation_action_is_user_gesture(action) ||
+          window.load().requested_by_shell(target) ||
+          (link_or_form && from_page(window, view, action));
+  }
+  if (own) {
+    window.judge(target);
+  } else {
+    log::warn(LOG_TARGET,
+              "refused a navigation without a click outside the in-place targets of a window "
+              "without a navigation filter");
+  }
+  return false;
+}
+
 // WebKitGTK 2.50 does not say which frame a navigation is for: the
 // navigation action has no frame, and the web-process extension API has no
 // per-frame navigation hook. So the navigation filter stops every main-frame
@@ -128,6 +157,9 @@ bool let_navigation_start(WebViewWindow& window, WebKitWebView* view,
   // whichever frame, since the action names none.
   if (target->scheme() == "about" && !window.settings().in_place_targets.contains(*target)) {
     return window.judge(*target);
+  }
+  if (window.judges_before_sending(*target)) {
+    return judge_before_sending(window, view, action, *target);
   }
   if (main_frame_redirect(action)) return true;
   bool own = own_navigation(window, view, action, *target);

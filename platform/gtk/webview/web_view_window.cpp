@@ -143,12 +143,12 @@ void WebViewWindow::load_address(const std::string& address) {
   webkit_web_view_load_uri(view_, address.c_str());
 }
 
-// Without a filter every main-frame load is still judged when its response
-// arrives, after its request was sent.
+// Without a filter, what it would have stopped is judged before it is sent.
 void WebViewWindow::put_filter_in_place(WebKitUserContentFilter* filter) {
   if (!view_) return;
   if (filter) {
     webkit_user_content_manager_add_filter(webkit_web_view_get_user_content_manager(view_), filter);
+    has_filter_ = true;
   }
   filter_in_place_ = true;
   if (auto address = std::exchange(waiting_address_, {})) load_address(*address);
@@ -158,6 +158,10 @@ void WebViewWindow::put_filter_in_place(WebKitUserContentFilter* filter) {
 bool WebViewWindow::judge(const url::Url& target) {
   load_.judge(target);
   return !settings_.on_navigation || settings_.on_navigation(target);
+}
+
+bool WebViewWindow::judges_before_sending(const url::Url& target) const {
+  return !has_filter_ && !settings_.in_place_targets.contains(target);
 }
 
 Status WebViewWindow::with_window(void (*operation)(GtkWindow*)) {

@@ -54,6 +54,9 @@ class WebViewWindow final : public Window,
   // The navigation handler's answer for a main-frame target, judged for the
   // current load; no handler allows.
   bool judge(const url::Url& target);
+  // Without a navigation filter, nothing outside the in-place targets may be
+  // sent before it is judged.
+  bool judges_before_sending(const url::Url& target) const;
 
  private:
   // Runs the operation on the event-loop thread while the window exists.
@@ -71,6 +74,7 @@ class WebViewWindow final : public Window,
   // Nothing loads before the navigation filter is in place; until then the
   // last address asked for waits here. Event-loop thread only.
   bool filter_in_place_ = false;
+  bool has_filter_ = false;
   std::optional<std::string> waiting_address_;
   // The window is shown once the first load has started; operations on it
   // wait until then. Event-loop thread only.

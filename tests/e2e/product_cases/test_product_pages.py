@@ -2,9 +2,12 @@
 (harness/product_site.py) inside the namespace of run_product_suite.sh: the page
 bridge and its commands, and the navigation policy on real navigations."""
 import json
+import shutil
 import subprocess
+import tempfile
 import time
 import unittest
+from pathlib import Path
 
 from harness import config
 from harness.product_site import (AWAY_HOST, FRAME_HOST, OTHER_HOST, PRODUCT, PRODUCT_HOST, PROBE_PATH,
@@ -209,7 +212,26 @@ class ProductPages(unittest.TestCase):
     def test_a_page_leaving_for_another_site_sends_nothing_there(self):
         self.site.redirect(PRODUCT_HOST, "/bounce", f"https://{OTHER_HOST}/hop")
         self.site.redirect(OTHER_HOST, "/hop", f"https://{AWAY_HOST}/end")
-        for name, markup, script, handed_off in LEAVING:
+        self.leave_for_another_site(LEAVING)
+
+    def test_without_a_usable_filter_store_a_page_leaving_still_sends_nothing_there(self):
+        """A file where the compiled navigation filters are kept, as a full disk or a read-only home would."""
+        store = config.data_home() / config.IDENTIFIER / "webview" / "cache" / "navigation-filters"
+        shutil.rmtree(store, ignore_errors=True)
+        store.parent.mkdir(parents=True, exist_ok=True)
+        store.write_text("not a folder")
+        self.addCleanup(store.unlink)
+        cases = [case for case in LEAVING if case[0] in ("one-time link", "location", "form post")]
+        self.leave_for_another_site(cases)
+        # One warning for each copy, saying where the filter was made; the private folder is gone.
+        warnings = [line for line in log_text().splitlines() if "could not" in line and "navigation filter" in line]
+        self.assertEqual(len(warnings), len(cases), warnings)
+        self.assertTrue(all("[WARN]" in line and "private temporary folder" in line for line in warnings), warnings)
+        self.assertEqual(list(Path(tempfile.gettempdir()).glob("brisca-navigation-filter-*")), [])
+
+    def leave_for_another_site(self, cases):
+        """Each case in a copy of its own: the browser gets the address, and the other sites nothing."""
+        for name, markup, script, handed_off in cases:
             with self.subTest(name):
                 before = len(self.recorder.opened())
                 self.site.page(PRODUCT_HOST, FIRST_PAGE, page(script, markup))
