@@ -715,6 +715,12 @@ function ready(act) {
 FRAME
 </script>)HTML";
 
+// A sandboxed frame on the product's own address moves the top there, then
+// reloads itself: the same address, asked for by the frame twice.
+constexpr const char* SANDBOXED_MOVER = R"HTML(<script>
+if (window.name !== 'acted') { window.name = 'acted'; top.location.href = location.href; location.reload(); }
+</script>)HTML";
+
 std::string filled(std::string text, std::string_view placeholder, std::string_view value) {
   text.replace(text.find(placeholder), placeholder.size(), value);
   return text;
@@ -730,9 +736,7 @@ class FrameRules : public testing::TestWithParam<FrameRule> {};
 // The attempt has been answered: the window moved, its move was refused, or
 // the sign-in help page shows.
 bool frame_rule_answered() {
-  return desktop::recorded("Finished http://127.0.0.1:") > 1 ||
-         desktop::recorded("log WARN refused a") >= 1 ||
-         desktop::recorded("Finished " + std::string(HELP_PAGE)) == 1;
+  return desktop::recorded("Finished ") > 1 || desktop::recorded("log WARN refused a") >= 1;
 }
 
 TEST_P(FrameRules, AFrameActsOnlyOnAClick) {
@@ -740,12 +744,17 @@ TEST_P(FrameRules, AFrameActsOnlyOnAClick) {
   auto result = desktop::run_in_child([&rule] {
     desktop::record_log();
     unsigned port = desktop::start_server({
-        {"/product.html", {200, "text/html", filled(FRAME_RULE_PAGE, "PAGE", rule.page)}},
+        {"/product.html",
+         {200, "text/html",
+          filled(FRAME_RULE_PAGE, "PAGE",
+                 std::string_view(rule.page).contains("{ASSET}") ? with_asset_host(rule.page)
+                                                                 : rule.page)}},
         {"/rule-frame.html",
          {200, "text/html",
           filled(filled(FRAME_RULE_FRAME, "CLICKED", rule.click ? "true" : "false"), "FRAME",
                  rule.frame)}},
         {"/moved.html", {200, "text/html", "moved"}},
+        {"/sandboxed.html", {200, "text/html", SANDBOXED_MOVER}},
     });
     desktop::run_app([port, &rule](platform::App& app) -> platform::Status {
       desktop::watch_requests();
@@ -828,6 +837,17 @@ const FrameRule FRAME_RULES[] = {
      "if (location.search) ready(() => { top.location.href = MOVED; history.back(); }); "
      "else if (!window.name) location.href = '?second';",
      "", true, "/moved.html", false},
+    {"SandboxedReloadAfterTopMoveToItsAddress", "",
+     "onload = () => { const frame = document.createElement('iframe'); "
+     "frame.sandbox = 'allow-scripts allow-top-navigation'; frame.src = '/sandboxed.html'; "
+     "document.body.append(frame); };",
+     false, "/product.html", false},
+    {"SandboxedFrameMovesTheTopToTheStartPage", "",
+     "onload = () => { const frame = document.createElement('iframe'); "
+     "frame.sandbox = 'allow-scripts allow-top-navigation'; "
+     "frame.srcdoc = '<script>top.location.href = \\'http://{ASSET}/index.html\\'</' + 'script>'; "
+     "document.body.append(frame); };",
+     false, "/product.html", false},
     // The page goes to a sign-in host once the frame has begun opening windows.
     {"OpensWhileThePageGoesToSignIn",
      "ready(() => { setInterval(() => window.open(OUTSIDE), 2); parent.postMessage('opening', "
