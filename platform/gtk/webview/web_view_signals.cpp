@@ -134,7 +134,9 @@ bool own_navigation(WebViewWindow& window, WebKitWebView* view, WebKitNavigation
 // response names the main frame, which also catches a redirect's doubled
 // location. A child frame's navigation never reaches the handler, so it can
 // neither hand anything off nor move the window, and the page-load Started
-// event waits for the judgement, so a refused load reports none.
+// event waits for the judgement, so a refused load reports none. Whether a
+// frame or the page asked is kept with the decision under its target
+// address, for the main frame's load that carries that address.
 bool let_navigation_start(WebViewWindow& window, WebKitWebView* view,
                           WebKitNavigationPolicyDecision* decision) {
   auto* action = webkit_navigation_policy_decision_get_navigation_action(decision);
