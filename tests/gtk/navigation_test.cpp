@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include <gtk/gtk.h>
 
@@ -377,6 +378,46 @@ TEST(Navigation, MainFrameLoadsWithoutAResponseReachTheHandler) {
       std::vector<std::string>{R"(other host "brisca-asset://elsewhere/index.html not found")"});
 }
 
+// A main-frame load that the navigation filter stopped before it was sent,
+// and that the handler then allowed, leaves the page as it was: WebKit
+// shows no error page in its place.
+TEST(Navigation, AnAllowedLoadThatTheFilterStoppedLeavesThePage) {
+  auto result = desktop::run_in_child([] {
+    unsigned port = desktop::start_server({{"/page.html", {200, "text/html", "<p>page</p>"}}});
+    desktop::run_app([port](platform::App& app) -> platform::Status {
+      auto settings = desktop::window_settings("main", loopback(port, "/page.html"));
+      settings.on_navigation = [](const url::Url& target) {
+        record("navigate " + std::string(target.host().value_or("")));
+        return true;
+      };
+      settings.on_page_load = [port, first = true](platform::Window&, const url::Url&,
+                                                   platform::PageLoadEvent event) mutable {
+        if (event != platform::PageLoadEvent::Finished || !std::exchange(first, false)) return;
+        auto outside = "location.href = 'http://127.0.0.2:" + std::to_string(port) + "/outside';";
+        desktop::eval("main", outside, [](std::string) {});
+        desktop::when([] { return desktop::recorded("navigate 127.0.0.2") == 1; },
+                      "the judgement of the outside address",
+                      [] {
+                        when_still([] {
+                          desktop::eval("main",
+                                        "return location.pathname + ' ' + document.body.innerText;",
+                                        [](std::string state) {
+                                          record("state " + state);
+                                          desktop::quit();
+                                        });
+                        });
+                      });
+      };
+      auto window = app.create_window(std::move(settings));
+      if (!window) return platform::error(window.error());
+      return {};
+    });
+  });
+  ASSERT_EQ(result.exit_code, 0) << result.errors;
+  EXPECT_EQ(desktop::lines_with(result.lines, "state "),
+            std::vector<std::string>{R"(state "/page.html page")"});
+}
+
 namespace {
 
 // Frames of another origin try to move the window or open one without a
@@ -609,6 +650,7 @@ TEST(Navigation, ASandboxedFrameBackFromHistoryStillActsOnlyOnAClick) {
 }
 
 const UnclickedRequest UNCLICKED_REQUESTS[] = {
+    // From a timer, so that the open carries no click.
     {"PageOpensFromATimer",
      "<script>setTimeout(() => window.open('/own-popup'), 100);</script>",
      "create /own-popup",
@@ -636,6 +678,201 @@ const UnclickedRequest UNCLICKED_REQUESTS[] = {
 
 INSTANTIATE_TEST_SUITE_P(Navigation, PageWithoutAClick, testing::ValuesIn(UNCLICKED_REQUESTS),
                          [](const testing::TestParamInfo<UnclickedRequest>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+
+namespace {
+
+// The frame rules in one table. The product page on 127.0.0.1 holds a frame
+// of another origin (localhost) that covers the window, so a real click lands
+// in it. The frame calls ready(act): `act` runs at once, or on a click.
+struct FrameRule {
+  const char* name;
+  const char* frame;  // the frame's script
+  const char* page;   // the page's own script
+  bool click;
+  const char* end_path;      // where the window ends
+  bool opens_reach_handler;  // whether the frame's window.open of an outside page is heard
+};
+
+constexpr const char* FRAME_RULE_PAGE = R"HTML(<p>product</p>
+<script>window.__messages = []; addEventListener('message', (e) => __messages.push(String(e.data)));</script>
+<iframe src="http://localhost:{PORT}/rule-frame.html" style="position:fixed;inset:0;width:100%;height:100%;border:0"></iframe>
+<script>PAGE</script>)HTML";
+
+constexpr const char* FRAME_RULE_FRAME =
+    R"HTML(<button id="go" style="position:fixed;inset:0;width:100%;height:100%">go</button>
+<script>
+const MOVED = 'http://127.0.0.1:{PORT}/moved.html';
+const OUTSIDE = 'http://127.0.0.2:{PORT}/outside';
+const CLICK = CLICKED;
+// Once per frame, across its reloads and steps.
+function ready(act) {
+  if (window.name === 'acted') return;
+  const once = () => { window.name = 'acted'; act(); };
+  if (CLICK) go.onclick = once; else setTimeout(once, 50);
+  parent.postMessage('frame ready', '*');
+}
+FRAME
+</script>)HTML";
+
+// A sandboxed frame on the product's own address moves the top there, then
+// reloads itself: the same address, asked for by the frame twice.
+constexpr const char* SANDBOXED_MOVER = R"HTML(<script>
+if (window.name !== 'acted') { window.name = 'acted'; top.location.href = location.href; location.reload(); }
+</script>)HTML";
+
+std::string filled(std::string text, std::string_view placeholder, std::string_view value) {
+  text.replace(text.find(placeholder), placeholder.size(), value);
+  return text;
+}
+
+const std::string SIGN_IN_HOST = "signin.example";
+const std::string_view HELP_PAGE = "brisca-asset://localhost/index.html?reason=browser-sign-in";
+
+void PrintTo(const FrameRule& rule, std::ostream* out) { *out << rule.name; }
+
+class FrameRules : public testing::TestWithParam<FrameRule> {};
+
+// The attempt has been answered: the window moved, its move was refused, or
+// the sign-in help page shows.
+bool frame_rule_answered() {
+  return desktop::recorded("Finished ") > 1 || desktop::recorded("log WARN refused a") >= 1;
+}
+
+TEST_P(FrameRules, AFrameActsOnlyOnAClick) {
+  const auto& rule = GetParam();
+  auto result = desktop::run_in_child([&rule] {
+    desktop::record_log();
+    unsigned port = desktop::start_server({
+        {"/product.html",
+         {200, "text/html",
+          filled(FRAME_RULE_PAGE, "PAGE",
+                 std::string_view(rule.page).contains("{ASSET}") ? with_asset_host(rule.page)
+                                                                 : rule.page)}},
+        {"/rule-frame.html",
+         {200, "text/html",
+          filled(filled(FRAME_RULE_FRAME, "CLICKED", rule.click ? "true" : "false"), "FRAME",
+                 rule.frame)}},
+        {"/moved.html", {200, "text/html", "moved"}},
+        {"/sandboxed.html", {200, "text/html", SANDBOXED_MOVER}},
+    });
+    desktop::run_app([port, &rule](platform::App& app) -> platform::Status {
+      desktop::watch_requests();
+      auto settings = desktop::window_settings("main", loopback(port, "/product.html"));
+      // As the shell does for a browser-only sign-in host: its help page, later.
+      settings.on_navigation = [&app](const url::Url& target) {
+        record("navigate " + target.href());
+        if (target.host() != SIGN_IN_HOST) return true;
+        record("opens before help " + std::to_string(desktop::requests("create", "/outside")));
+        app.spawn([&app] {
+          (void)app.get_window("main")->webview().navigate(*url::Url::parse(HELP_PAGE));
+        });
+        return false;
+      };
+      settings.on_new_window = [](url::Url target, const platform::NewWindowFeatures&) {
+        record("new-window " + std::string(target.path()));
+        return platform::NewWindowResponse::Deny;
+      };
+      settings.on_page_load = [&rule](platform::Window&, const url::Url& url,
+                                      platform::PageLoadEvent event) {
+        record(std::string(platform::page_load_event_name(event)) + " " + url.href());
+        if (event != platform::PageLoadEvent::Finished) return;
+        auto report = [] {
+          when_still([] {
+            desktop::eval("main", "return location.pathname;", [](std::string path) {
+              record("path " + path);
+              desktop::quit();
+            });
+          });
+        };
+        if (url.href() == HELP_PAGE) {
+          record("opens at help " + std::to_string(desktop::requests("create", "/outside")));
+        }
+        if (url.path() != "/product.html") return;
+        auto act = [report] {
+          desktop::when([] { return frame_rule_answered(); }, "the frame's attempt", report);
+        };
+        if (!rule.click) return act();
+        desktop::when_page("main", "return __messages.includes('frame ready');", "the frame",
+                           [act] {
+                             g_spawn_command_line_sync(
+                                 "xdotool search --name ^main$ windowactivate --sync %1 "
+                                 "mousemove --window %1 200 200 click 1",
+                                 nullptr, nullptr, nullptr, nullptr);
+                             act();
+                           });
+      };
+      auto window = app.create_window(std::move(settings));
+      if (!window) return platform::error(window.error());
+      return {};
+    });
+  });
+  ASSERT_EQ(result.exit_code, 0) << result.errors << testing::PrintToString(result.lines);
+  EXPECT_EQ(desktop::lines_with(result.lines, "path "),
+            std::vector<std::string>{"path \"" + std::string(rule.end_path) + "\""})
+      << testing::PrintToString(result.lines);
+  auto opens = desktop::lines_with(result.lines, "new-window /outside");
+  EXPECT_EQ(!opens.empty(), rule.opens_reach_handler) << testing::PrintToString(result.lines);
+  // The frame kept opening while the sign-in help page was loading.
+  auto before = desktop::lines_with(result.lines, "opens before help ");
+  auto at_help = desktop::lines_with(result.lines, "opens at help ");
+  if (!rule.click && !before.empty()) {
+    ASSERT_EQ(at_help.size(), 1u);
+    EXPECT_GT(std::stoul(at_help[0].substr(14)), std::stoul(before[0].substr(18)));
+  }
+}
+
+const FrameRule FRAME_RULES[] = {
+    {"ReloadAfterTopMove", "ready(() => { top.location.href = MOVED; location.reload(); });", "",
+     false, "/product.html", false},
+    {"ReloadAfterTopMoveOnAClick",
+     "ready(() => { top.location.href = MOVED; location.reload(); });", "", true, "/moved.html",
+     false},
+    // The frame first takes a step of its own, so that history.back() is the frame's.
+    {"BackAfterTopMove",
+     "if (location.search) ready(() => { top.location.href = MOVED; history.back(); }); "
+     "else if (!window.name) location.href = '?second';",
+     "", false, "/product.html", false},
+    {"BackAfterTopMoveOnAClick",
+     "if (location.search) ready(() => { top.location.href = MOVED; history.back(); }); "
+     "else if (!window.name) location.href = '?second';",
+     "", true, "/moved.html", false},
+    {"SandboxedReloadAfterTopMoveToItsAddress", "",
+     "onload = () => { const frame = document.createElement('iframe'); "
+     "frame.sandbox = 'allow-scripts allow-top-navigation'; frame.src = '/sandboxed.html'; "
+     "document.body.append(frame); };",
+     false, "/product.html", false},
+    {"SandboxedFrameMovesTheTopToTheStartPage", "",
+     "onload = () => { const frame = document.createElement('iframe'); "
+     "frame.sandbox = 'allow-scripts allow-top-navigation'; "
+     "frame.srcdoc = '<script>top.location.href = \\'http://{ASSET}/index.html\\'</' + 'script>'; "
+     "document.body.append(frame); };",
+     false, "/product.html", false},
+    // The page goes to a sign-in host once the frame has begun opening windows.
+    {"OpensWhileThePageGoesToSignIn",
+     "ready(() => { setInterval(() => window.open(OUTSIDE), 2); parent.postMessage('opening', "
+     "'*'); });",
+     "addEventListener('message', (e) => { if (e.data === 'opening') location.href = "
+     "'https://signin.example/login'; });",
+     false, "/index.html", false},
+    {"OpensOnAClickWhileThePageGoesToSignIn",
+     "ready(() => { window.open(OUTSIDE); parent.postMessage('opening', '*'); });",
+     "addEventListener('message', (e) => { if (e.data === 'opening') location.href = "
+     "'https://signin.example/login'; });",
+     true, "/index.html", true},
+    // The page's own move; the frame it inserts next is decided before the move starts.
+    {"PageMovesWithABlankFrameInserted", "",
+     "onload = () => setTimeout(() => { location.assign('/moved.html'); setTimeout(() => { "
+     "const frame = document.createElement('iframe'); frame.src = 'about:blank'; "
+     "document.body.append(frame); }); }, 50);",
+     false, "/moved.html", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Navigation, FrameRules, testing::ValuesIn(FRAME_RULES),
+                         [](const testing::TestParamInfo<FrameRule>& info) {
                            return std::string(info.param.name);
                          });
 

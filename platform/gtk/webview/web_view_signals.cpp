@@ -3,7 +3,6 @@
 #include <webkit/webkit.h>
 
 #include "asset_scheme.h"
-#include "gobject_ptr.h"
 #include "main_thread.h"
 #include "navigation_filter.h"
 #include "platform/local_assets.h"
@@ -47,15 +46,14 @@ std::optional<url::Url> referrer(WebKitNavigationAction* action) {
 
 // A request names no frame. Its Referer is the requesting document's address
 // as WebKit writes it, which no page can forge: it is the page's own when
-// that Referer lies on the main frame's origin (scheme, host and port). The
-// shell's own start page has no frames and sends no Referer. A frame of an
-// opaque origin (sandboxed) sends its parent's Referer, so while the page
-// holds one, nothing tells its requests from the page's: none counts as the
-// page's own.
-bool from_page(WebViewWindow& window, WebKitWebView* view, WebKitNavigationAction* action) {
+// that Referer lies on the origin (scheme, host and port) of the document the
+// main frame shows, not of the one it is loading. The shell's own start page
+// has no frames and sends no Referer. A frame of an opaque origin
+// (sandboxed) sends its parent's Referer, so while the page holds one,
+// nothing tells its requests from the page's: none counts as the page's own.
+bool from_page(WebViewWindow& window, WebKitNavigationAction* action) {
   if (window.load().opaque_frame()) return false;
-  const char* address = webkit_web_view_get_uri(view);
-  auto page = url::Url::parse(address ? address : "");
+  const auto& page = window.load().document();
   if (!page) return false;
   if (is_local_asset_url(*page)) return true;
   auto requester = referrer(action);
@@ -67,10 +65,10 @@ bool from_page(WebViewWindow& window, WebKitWebView* view, WebKitNavigationActio
 // frame's request without one (or a page's with a no-referrer policy, or
 // any while the page holds a sandboxed frame, which look the same) is
 // dropped without a word.
-void refuse_new_window(WebViewWindow& window, WebKitWebView* view, WebKitNavigationAction* action) {
+void refuse_new_window(WebViewWindow& window, WebKitNavigationAction* action) {
   const auto& handler = window.settings().on_new_window;
   if (!handler) return;
-  if (!webkit_navigation_action_is_user_gesture(action) && !from_page(window, view, action)) return;
+  if (!webkit_navigation_action_is_user_gesture(action) && !from_page(window, action)) return;
   auto target = request_url(action);
   if (!target) return;
   NewWindowFeatures features;
@@ -89,19 +87,42 @@ bool main_frame_redirect(WebKitNavigationAction* action) {
   return destination && std::string_view(destination) == "document";
 }
 
-// Whether the window's page, the user or the shell asked for the navigation,
-// should it be the main frame's. A frame moves the window only on a click.
+// The web view's history holds main-frame documents only.
+bool in_history(WebKitWebView* view, const url::Url& target) {
+  auto* history = webkit_web_view_get_back_forward_list(view);
+  auto holds = [&](WebKitBackForwardListItem* item) {
+    auto address = url::Url::parse(item ? webkit_back_forward_list_item_get_uri(item) : "");
+    return address && same_address(*address, target);
+  };
+  if (holds(webkit_back_forward_list_get_current_item(history))) return true;
+  bool found = false;
+  for (GList* items : {webkit_back_forward_list_get_back_list(history),
+                       webkit_back_forward_list_get_forward_list(history)}) {
+    for (GList* item = items; item && !found; item = item->next) {
+      found = holds(WEBKIT_BACK_FORWARD_LIST_ITEM(item->data));
+    }
+    g_list_free(items);
+  }
+  return found;
+}
+
+// Whether the window's page or the user asked for the navigation, should it
+// be the main frame's; the shell's own loads are known by their address. A
+// frame moves the window only on a click, and its reload or step in its own
+// history is not the page's.
 bool own_navigation(WebViewWindow& window, WebKitWebView* view, WebKitNavigationAction* action,
                     const url::Url& target) {
+  if (webkit_navigation_action_is_user_gesture(action)) return true;
   switch (webkit_navigation_action_get_navigation_type(action)) {
+    case WEBKIT_NAVIGATION_TYPE_RELOAD: {
+      const auto& page = window.load().document();
+      return page && same_address(*page, target);
+    }
     case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
-    case WEBKIT_NAVIGATION_TYPE_RELOAD:
-      return true;
+      return in_history(view, target);
     default:
-      break;
+      return from_page(window, action);
   }
-  return webkit_navigation_action_is_user_gesture(action) ||
-         window.load().requested_by_shell(target) || from_page(window, view, action);
 }
 
 // Without a navigation filter a target outside the in-place targets is never
@@ -109,8 +130,8 @@ bool own_navigation(WebViewWindow& window, WebKitWebView* view, WebKitNavigation
 // frame's first load or move carries the page's Referer just like the page's
 // own `location =`, so without a click only the shell's request, the page's
 // own link or form, or a redirect of the page's own load reaches the handler.
-bool judge_before_sending(WebViewWindow& window, WebKitWebView* view,
-                          WebKitNavigationAction* action, const url::Url& target) {
+bool judge_before_sending(WebViewWindow& window, WebKitNavigationAction* action,
+                          const url::Url& target) {
   bool own = false;
   if (webkit_navigation_action_is_redirect(action)) {
     own = main_frame_redirect(action) && window.load().own();
@@ -120,11 +141,10 @@ bool judge_before_sending(WebViewWindow& window, WebKitWebView* view,
                         type == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
                         type == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
     own = webkit_navigation_action_is_user_gesture(action) ||
-          window.load().requested_by_shell(target) ||
-          (link_or_form && from_page(window, view, action));
+          window.load().requested_by_shell(target) || (link_or_form && from_page(window, action));
   }
   if (own) {
-    window.judge(target);
+    window.ask_navigation_handler(target);
   } else {
     log::warn(LOG_TARGET,
               "refused a navigation without a click outside the in-place targets of a window "
@@ -142,12 +162,14 @@ bool judge_before_sending(WebViewWindow& window, WebKitWebView* view,
 // response names the main frame, which also catches a redirect's doubled
 // location. A child frame's navigation never reaches the handler, so it can
 // neither hand anything off nor move the window, and the page-load Started
-// event waits for the judgement, so a refused load reports none.
+// event waits for the judgement, so a refused load reports none. Whether a
+// frame or the page asked is kept with the decision under its target
+// address, for the main frame's load that carries that address.
 bool let_navigation_start(WebViewWindow& window, WebKitWebView* view,
                           WebKitNavigationPolicyDecision* decision) {
   auto* action = webkit_navigation_policy_decision_get_navigation_action(decision);
   if (asks_for_new_window(action)) {
-    refuse_new_window(window, view, action);
+    refuse_new_window(window, action);
     return false;
   }
   auto target = request_url(action);
@@ -156,11 +178,12 @@ bool let_navigation_start(WebViewWindow& window, WebKitWebView* view,
   // in-place targets (with a query or a fragment) are judged at once, in
   // whichever frame, since the action names none.
   if (target->scheme() == "about" && !window.settings().in_place_targets.contains(*target)) {
-    return window.judge(*target);
+    return window.ask_navigation_handler(*target);
   }
   if (window.judges_before_sending(*target)) {
-    return judge_before_sending(window, view, action, *target);
+    return judge_before_sending(window, action, *target);
   }
+  // A redirect hop of the main frame's load keeps that load's record.
   if (main_frame_redirect(action)) return true;
   bool own = own_navigation(window, view, action, *target);
   window.load().let_through(std::move(*target), own);
@@ -174,12 +197,12 @@ void report_start(WebViewWindow& window) {
 }
 
 // The window's answer for its main frame's target: a frame that asked
-// without a click is refused, everything else goes to the handler. While the
-// page holds a sandboxed frame, the page's own request looks the same, so
-// the warning does not blame a frame then.
-bool judge_main_frame(WebViewWindow& window, const url::Url& target) {
+// without a click is refused with a warning, everything else goes to the
+// handler. While the page holds a sandboxed frame, the page's own request
+// looks the same, so the warning does not blame a frame then.
+bool decide_main_frame_target(WebViewWindow& window, const url::Url& target) {
   if (!window.load().own()) {
-    window.load().judge(target);
+    window.load().record_judged(target);
     if (window.load().opaque_frame()) {
       log::warn(LOG_TARGET,
                 "refused a navigation of the window without a click while its page holds a "
@@ -189,21 +212,24 @@ bool judge_main_frame(WebViewWindow& window, const url::Url& target) {
     }
     return false;
   }
-  return window.judge(target);
+  return window.ask_navigation_handler(target);
+}
+
+// The main frame's load names its address: its record is settled.
+void settle_main_frame(WebViewWindow& window, const char* address) {
+  if (auto parsed = url::Url::parse(address ? address : "")) window.load().settle(*parsed);
 }
 
 // The http asset address is served on the custom scheme, in the main frame
-// only: the load moves there once the frame is known to be the main one.
-void load_on_asset_scheme(WebKitWebView* view, const std::string& address) {
-  post_to_main([view = std::shared_ptr<WebKitWebView>(retain(view)), address] {
-    webkit_web_view_load_uri(view.get(), address.c_str());
-  });
+// only: the load moves there, as the shell's own, once the frame is known to
+// be the main one and the move the page's or the user's.
+void load_on_asset_scheme(WebViewWindow& window, const std::string& address) {
+  post_to_main([window = window.shared_from_this(), address] { window->load_address(address); });
 }
 
 // true: the decision was made here; false: WebKit's default (load, or
 // download what it cannot show).
-bool judge_response(WebViewWindow& window, WebKitWebView* view,
-                    WebKitResponsePolicyDecision* decision) {
+bool judge_response(WebViewWindow& window, WebKitResponsePolicyDecision* decision) {
   const char* uri =
       webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
   auto target = url::Url::parse(uri ? uri : "");
@@ -215,10 +241,11 @@ bool judge_response(WebViewWindow& window, WebKitWebView* view,
     webkit_policy_decision_ignore(policy);
     return true;
   }
-  auto asset = target ? asset_scheme_address(*target) : std::nullopt;
-  if (!target || asset || !judge_main_frame(window, *target)) {
+  if (target) window.load().settle(*target);
+  auto asset = target && window.load().own() ? asset_scheme_address(*target) : std::nullopt;
+  if (!target || asset || !decide_main_frame_target(window, *target)) {
     webkit_policy_decision_ignore(policy);
-    if (asset) load_on_asset_scheme(view, *asset);
+    if (asset) load_on_asset_scheme(window, *asset);
     return true;
   }
   report_start(window);
@@ -237,27 +264,25 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
       }
       return TRUE;
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
-      refuse_new_window(window, view,
-                        webkit_navigation_policy_decision_get_navigation_action(
-                            WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+      refuse_new_window(window, webkit_navigation_policy_decision_get_navigation_action(
+                                    WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
       webkit_policy_decision_ignore(decision);
       return TRUE;
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
-      return judge_response(window, view, WEBKIT_RESPONSE_POLICY_DECISION(decision));
+      return judge_response(window, WEBKIT_RESPONSE_POLICY_DECISION(decision));
     default:
       return FALSE;
   }
 }
 
 // window.open() comes here without a policy decision.
-GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
-  refuse_new_window(shared_data<WebViewWindow>(data), view, action);
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  refuse_new_window(shared_data<WebViewWindow>(data), action);
   return nullptr;
 }
 
 // Emitted for the main frame only. true: handled, WebKit shows no error page.
-gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error,
-                        gpointer data) {
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
   // Our own refusal of a response, or a load that was stopped.
   if (g_error_matches(error, WEBKIT_POLICY_ERROR,
                       WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
@@ -267,29 +292,40 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError
   auto& window = shared_data<WebViewWindow>(data);
   auto target = url::Url::parse(uri ? uri : "");
   if (!target || window.load().judged(*target)) return FALSE;
-  if (auto asset = asset_scheme_address(*target)) {
-    load_on_asset_scheme(view, *asset);
+  window.load().settle(*target);
+  if (auto asset = asset_scheme_address(*target); asset && window.load().own()) {
+    load_on_asset_scheme(window, *asset);
     return TRUE;
   }
   // Stopped before it was sent: only the judgement remains, and the page stays.
-  bool allowed = judge_main_frame(window, *target);
-  return stopped_by_navigation_filter(error) || !allowed ? TRUE : FALSE;
+  bool allowed = decide_main_frame_target(window, *target);
+  return (stopped_by_navigation_filter(error) || !allowed) ? TRUE : FALSE;
+}
+
+// Emitted for every resource; the main frame's main resource first names
+// the address its load carries, before the request is sent.
+void on_resource_load_started(WebKitWebView* view, WebKitWebResource* resource,
+                              WebKitURIRequest* request, gpointer data) {
+  if (resource != webkit_web_view_get_main_resource(view)) return;
+  settle_main_frame(shared_data<WebViewWindow>(data), webkit_uri_request_get_uri(request));
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto& window = shared_data<WebViewWindow>(data);
   switch (event) {
-    case WEBKIT_LOAD_STARTED: {
-      // WebKit still reports the previous address when a page's own load starts.
-      const char* uri = webkit_web_view_get_uri(view);
-      auto current = url::Url::parse(uri && *uri ? uri : "about:blank");
-      window.load().start(current ? std::move(*current) : *url::Url::parse("about:blank"));
+    case WEBKIT_LOAD_STARTED:
+      // A page's own load names its address only once its resource starts.
+      window.load().start();
       return;
-    }
-    case WEBKIT_LOAD_COMMITTED:  // loads without a judged response: about:blank, error pages
-      window.load().commit();
+    case WEBKIT_LOAD_COMMITTED: {
+      // Loads without a resource or a judged response: about:blank, pages
+      // from the back-forward cache, error pages.
+      const char* uri = webkit_web_view_get_uri(view);
+      settle_main_frame(window, uri);
+      if (auto document = url::Url::parse(uri ? uri : "")) window.load().commit(*document);
       report_start(window);
       return;
+    }
     case WEBKIT_LOAD_FINISHED: {
       // A load that never started for the page (refused, or failed before
       // it committed) leaves the page as it was.
@@ -315,6 +351,7 @@ void connect_web_view_signals(const std::shared_ptr<WebViewWindow>& window) {
   connect_shared(view, "create", G_CALLBACK(on_create), window);
   connect_shared(view, "load-changed", G_CALLBACK(on_load_changed), window);
   connect_shared(view, "load-failed", G_CALLBACK(on_load_failed), window);
+  connect_shared(view, "resource-load-started", G_CALLBACK(on_resource_load_started), window);
 }
 
 }  // namespace platform::gtk

@@ -155,8 +155,8 @@ void WebViewWindow::put_filter_in_place(WebKitUserContentFilter* filter) {
   show_first_time();
 }
 
-bool WebViewWindow::judge(const url::Url& target) {
-  load_.judge(target);
+bool WebViewWindow::ask_navigation_handler(const url::Url& target) {
+  load_.record_judged(target);
   return !settings_.on_navigation || settings_.on_navigation(target);
 }
 

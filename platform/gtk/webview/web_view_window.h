@@ -51,17 +51,20 @@ class WebViewWindow final : public Window,
   // The main frame's current load; event-loop thread only.
   MainFrameLoad& load() { return load_; }
 
-  // The navigation handler's answer for a main-frame target, judged for the
-  // current load; no handler allows.
-  bool judge(const url::Url& target);
+  // Records the main-frame target as judged for the current load and
+  // answers with the navigation handler's word; no handler allows.
+  bool ask_navigation_handler(const url::Url& target);
   // Without a navigation filter, nothing outside the in-place targets may be
   // sent before it is judged.
   bool judges_before_sending(const url::Url& target) const;
 
+  // A load the shell starts, once the navigation filter is in place; the
+  // main frame's load of that address counts as the shell's own.
+  void load_address(const std::string& address);
+
  private:
   // Runs the operation on the event-loop thread while the window exists.
   [[nodiscard]] Status with_window(void (*operation)(GtkWindow*));
-  void load_address(const std::string& address);
   void put_filter_in_place(WebKitUserContentFilter* filter);
   void show_first_time();
 

@@ -348,9 +348,11 @@ class ProductPages(unittest.TestCase):
         self.assertEqual(self.site.requests_to(SIGN_IN_HOST), [])
 
     def test_a_frame_moves_the_window_only_on_a_click(self):
+        # Its reload right after is the frame's own, not the page's.
         self.site.page(FRAME_HOST, "/mover", page(f"""
           await flag('go');
-          top.location = '{PRODUCT}/dashboard/moved';
+          top.location.href = '{PRODUCT}/dashboard/moved';
+          location.reload();
         """))
         self.site.page(PRODUCT_HOST, "/dashboard/moved", page("await report('moved');"))
         self.start(page("await flag('done'); await report('stayed');",
