@@ -16,10 +16,15 @@
 
 int main() {
   // An election that cannot be held here is held again by the shell, which
-  // reports why it failed.
+  // reports why it failed. Second copies started from now on queue up on the
+  // socket while the shell loads.
   int lock = -1;
+  int socket = -1;
   if (auto files = platform::gtk::instance_files(context::APPLICATION_IDENTIFIER)) {
-    if (auto won = platform::gtk::win_election_or_hand_over(*files)) lock = *won;
+    if (auto won = platform::gtk::win_election_or_hand_over(*files)) {
+      lock = *won;
+      socket = platform::gtk::listen_for_hand_overs(files->socket).value_or(-1);
+    }
   }
 
   // Not dlopen's $ORIGIN: under a sanitizer the interceptor is the caller,
@@ -34,5 +39,5 @@ int main() {
   auto run = reinterpret_cast<brisca::ShellModuleEntry>(dlsym(module, brisca::SHELL_MODULE_ENTRY));
   if (!run)
     platform::fatal("the shell module " + path.string() + " has no " + brisca::SHELL_MODULE_ENTRY);
-  run(lock);
+  run(lock, socket);
 }
