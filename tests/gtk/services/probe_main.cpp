@@ -7,7 +7,8 @@
 //   running   the same, but a first copy prints "running", then stays the
 //             running copy and prints "received <last argument>" for each
 //             hand-over. BRISCA_PROBE_STALL=before-listening or before-loop:
-//             it stops itself (SIGSTOP) at that point
+//             it stops itself (SIGSTOP) at that point; =loop-blocked: its main
+//             thread waits for SIGUSR1 before the loop turns
 //   open URL, notify TITLE [BODY], register
 //             use that service and print "ok" or its error (open: with GTK
 //             on the display, as in the program; notify: once the daemon
@@ -66,6 +67,11 @@ int main(int argc, char** argv) {
                         : platform::gtk::GIVE_UP_HAND_OVER_AFTER);
     if (!won) return report(platform::error(won.error()));
     const std::string stall = env_or("BRISCA_PROBE_STALL", "");
+    // Blocked before any thread starts, so that only sigwait takes it.
+    sigset_t resume;
+    sigemptyset(&resume);
+    sigaddset(&resume, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &resume, nullptr);
     if (stall == "before-listening") std::raise(SIGSTOP);
     auto socket = platform::gtk::listen_for_hand_overs(files->socket);
     if (!socket) return report(platform::error(socket.error()));
@@ -83,6 +89,8 @@ int main(int argc, char** argv) {
     std::printf("running\n");
     std::fflush(stdout);
     if (stall == "before-loop") std::raise(SIGSTOP);
+    int signal = 0;
+    if (stall == "loop-blocked") sigwait(&resume, &signal);
     for (;;) g_main_context_iteration(nullptr, TRUE);
   }
   if (mode == "open") {

@@ -510,6 +510,22 @@ TEST_F(SingleInstance, NoLaunchIsLostWhileTheRunningCopyStalls) {
   }
 }
 
+TEST_F(SingleInstance, TakesHandOversBeforeItsLoopTurnsAndDeliversThemOnceItDoes) {
+  Copy running(*this, "running", "first", {"BRISCA_PROBE_STALL=loop-blocked"});
+  ASSERT_TRUE(iterate_until([&] { return running.out() == "running\n"; }));
+  // Patient for less time than the loop stays blocked.
+  for (const char* link : {"brisca://freight-scout/dashboard", "brisca://load/A"}) {
+    Copy second(*this, "instance", link, {"BRISCA_PROBE_GIVE_UP_MS=1000"});
+    ASSERT_TRUE(iterate_until([&] { return second.ended(); }));
+    EXPECT_EQ(second.exit_code(), 0) << second.errors();
+  }
+  EXPECT_EQ(running.out(), "running\n") << "delivered before the loop turned";
+  running.signal(SIGUSR1);
+  ASSERT_TRUE(iterate_until([&] { return running.out().ends_with("brisca://load/A\n"); }));
+  EXPECT_EQ(running.out(),
+            "running\nreceived brisca://freight-scout/dashboard\nreceived brisca://load/A\n");
+}
+
 TEST_F(SingleInstance, ASecondCopyThatGivesUpSaysSoAndItsLaunchIsNeverServed) {
   for (const char* stall : {"before-listening", "before-loop"}) {
     SCOPED_TRACE(stall);
