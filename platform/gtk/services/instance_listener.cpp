@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -73,7 +74,10 @@ InstanceListener::InstanceListener(std::filesystem::path socket, int lock_fd, in
       stop_fd_(stop_fd),
       receiver_(std::move(receiver)) {}
 
-InstanceListener::~InstanceListener() {
+InstanceListener::~InstanceListener() { stop(); }
+
+void InstanceListener::stop() {
+  if (std::exchange(stopped_, true)) return;
   std::uint64_t one = 1;
   while (::write(stop_fd_, &one, sizeof one) < 0 && errno == EINTR) {
   }
@@ -81,6 +85,8 @@ InstanceListener::~InstanceListener() {
   {
     std::lock_guard lock(mutex_);
     if (delivery_ != 0) g_source_remove(delivery_);
+    delivery_ = 0;
+    ready_.clear();
   }
   ::unlink(socket_.c_str());
   ::close(listen_fd_);

@@ -29,7 +29,9 @@ class InstanceListener {
   // for hand-overs (listen_for_hand_overs).
   static Result<std::shared_ptr<InstanceListener>> start(std::filesystem::path socket, int lock_fd,
                                                          int listen_fd, Receiver receiver);
-  // Stops taking hand-overs; those acknowledged and not yet delivered are dropped.
+  // Stops taking hand-overs and gives up the election (also when it goes);
+  // those acknowledged and not yet delivered are dropped. Main thread.
+  void stop();
   ~InstanceListener();
   InstanceListener(const InstanceListener&) = delete;
   InstanceListener& operator=(const InstanceListener&) = delete;
@@ -66,6 +68,7 @@ class InstanceListener {
   std::deque<HandOver> ready_;  // acknowledged, not yet delivered; under mutex_
   guint delivery_ = 0;          // the source that delivers them; under mutex_
   std::thread thread_;
+  bool stopped_ = false;
 };
 
 }  // namespace platform::gtk

@@ -5,6 +5,7 @@
 // and starts listening before it loads the toolkit, and hands the lock and
 // the socket to the plugin (adopt_election).
 #define G_LOG_DOMAIN "brisca-single-instance"
+#include <gio/gio.h>
 #include <glib.h>
 #include <unistd.h>
 
@@ -63,6 +64,20 @@ class SingleInstancePlugin final : public Plugin {
           receive_second_launch(app, callback, std::move(message.args), std::move(message.cwd));
         });
     if (!listener) return error(listener.error());
+    // Once the loop has ended nothing delivers a hand-over: from then on a
+    // second copy waits for the election instead, while this process ends.
+    if (GApplication* application = g_application_get_default()) {
+      g_signal_connect_data(
+          application, "shutdown", G_CALLBACK(+[](GApplication*, gpointer listener) {
+            if (auto alive = static_cast<std::weak_ptr<gtk::InstanceListener>*>(listener)->lock())
+              alive->stop();
+          }),
+          new std::weak_ptr<gtk::InstanceListener>(*listener),
+          [](gpointer listener, GClosure*) {
+            delete static_cast<std::weak_ptr<gtk::InstanceListener>*>(listener);
+          },
+          GConnectFlags{});
+    }
     // The application owns the listener for the run; it releases the lock when it goes.
     app.manage_service(std::move(*listener));
     return {};
