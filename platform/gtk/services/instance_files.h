@@ -3,6 +3,7 @@
 // Plain POSIX, no toolkit: a second copy needs nothing more to hand over.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -25,10 +26,22 @@ struct InstanceFiles {
 // for the whole run) when this copy is the first; nullopt when another holds it.
 [[nodiscard]] Result<std::optional<int>> take_instance_lock(const std::filesystem::path& lock);
 
-// Sends a framed hand-over and waits a bounded time for the running copy's
-// acknowledgement; tries again for up to two seconds while it is turned away
-// (no listener yet, a full backlog, closed without an acknowledgement).
-// Nothing is reported: a second copy ends either way.
-void send_hand_over(const std::filesystem::path& socket, std::string_view frame);
+// The running copy's listening socket (non-blocking, close-on-exec), made
+// right after it has won the election, so that second copies queue up from
+// then on. Replaces a stale socket left by an earlier copy: the lock proves
+// nobody listens on it.
+[[nodiscard]] Result<int> listen_for_hand_overs(const std::filesystem::path& socket);
+
+enum class HandOverAttempt {
+  Acknowledged,  // the running copy has taken it, exactly once
+  TurnedAway,    // nobody listening, dropped, or no answer by the deadline: not taken
+  ForeignPeer,   // the socket is served by another user
+};
+
+// Sends a framed hand-over and waits until the deadline for the running
+// copy's acknowledgement. A hand-over not acknowledged by then is withdrawn:
+// the running copy can no longer acknowledge it, so it is never taken.
+HandOverAttempt try_hand_over(const std::filesystem::path& socket, std::string_view frame,
+                              std::chrono::steady_clock::time_point deadline);
 
 }  // namespace platform::gtk

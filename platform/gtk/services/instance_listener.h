@@ -1,15 +1,20 @@
-// The running copy's side of the hand-over: a socket watched on the default
-// main context, so hand-overs are served on the main thread, including inside
-// nested loops (for example while a web view is being created).
+// The running copy's side of the hand-over. A thread of its own accepts,
+// reads and acknowledges hand-overs from the moment the listener starts,
+// whether or not the main loop turns yet; each acknowledged hand-over waits
+// until the default main context runs, which delivers them in the order they
+// were acknowledged, including inside nested loops (for example while a web
+// view is being created).
 #pragma once
+
+#include <glib.h>
 
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
-
-#include <glib.h>
+#include <mutex>
+#include <thread>
 
 #include "hand_over.h"
 #include "platform/result.h"
@@ -20,46 +25,51 @@ class InstanceListener {
  public:
   using Receiver = std::function<void(HandOver message)>;
 
-  // Takes ownership of the held election lock; replaces a stale socket left
-  // by an earlier copy (the lock proves nobody listens on it).
-  [[nodiscard]] static Result<std::shared_ptr<InstanceListener>> listen(
-      std::filesystem::path socket, int lock_fd, Receiver receiver);
+  // Takes ownership of the held election lock and of the socket listening
+  // for hand-overs (listen_for_hand_overs).
+  [[nodiscard]] static Result<std::shared_ptr<InstanceListener>> start(std::filesystem::path socket,
+                                                                       int lock_fd, int listen_fd,
+                                                                       Receiver receiver);
+  // Stops taking hand-overs and gives up the election (also when it goes);
+  // those acknowledged and not yet delivered are dropped. Main thread.
+  void stop();
   ~InstanceListener();
   InstanceListener(const InstanceListener&) = delete;
   InstanceListener& operator=(const InstanceListener&) = delete;
 
  private:
   struct Client;
+  using Clients = std::map<int, Client>;
 
-  InstanceListener(std::filesystem::path socket, int lock_fd, int listen_fd, Receiver receiver);
-  static gboolean on_incoming(gint fd, GIOCondition condition, gpointer self);
-  static gboolean on_readable(gint fd, GIOCondition condition, gpointer client);
-  static gboolean on_too_slow(gpointer client);
-  void accept_clients();
+  InstanceListener(std::filesystem::path socket, int lock_fd, int listen_fd, int stop_fd,
+                   Receiver receiver);
+  // The listener thread's whole work, until stop_fd_ is signalled.
+  void serve();
+  // Accepts clients while there is room for them; false when accepting must
+  // pause, every place being rightly taken.
+  bool accept_clients(Clients& clients);
   // A free place for one more client: every client that has sent its whole
   // message is served first; then the one that has waited longest goes, if
   // it has waited long. False when every place is still rightly taken.
-  bool make_room();
-  // New connections wait in the backlog until a place frees or a while has passed.
-  void pause_accepting();
-  void resume_accepting();
-  static gboolean on_resume(gpointer self);
+  bool make_room(Clients& clients);
   // Reads what the client has sent; a complete hand-over is acknowledged and
   // queued, the client dropped.
-  void read_from(Client& client);
-  void drop(int fd);
-  // Runs the receiver for each queued hand-over, oldest first.
-  void deliver_ready();
+  void read_from(Clients& clients, int fd);
+  // From the listener thread: queued for the main context if the client
+  // takes the acknowledgement.
+  void queue_and_acknowledge(int fd, HandOver message);
+  static gboolean deliver(gpointer self);
 
   std::filesystem::path socket_;
   int lock_fd_;
   int listen_fd_;
-  guint listen_watch_ = 0;
+  int stop_fd_;  // an eventfd: the listener thread ends when it is signalled
   Receiver receiver_;
-  std::map<int, std::unique_ptr<Client>> clients_;
-  guint resume_timer_ = 0;
-  bool closing_ = false;
-  std::deque<HandOver> ready_;
+  std::mutex mutex_;
+  std::deque<HandOver> ready_;  // acknowledged, not yet delivered; under mutex_
+  guint delivery_ = 0;          // the source that delivers them; under mutex_
+  std::thread thread_;
+  bool stopped_ = false;
 };
 
 }  // namespace platform::gtk

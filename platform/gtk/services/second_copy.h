@@ -3,7 +3,7 @@
 // before it loads one.
 #pragma once
 
-#include <filesystem>
+#include <chrono>
 #include <string>
 
 #include "instance_files.h"
@@ -11,21 +11,24 @@
 
 namespace platform::gtk {
 
+// How long a second copy keeps trying while a running copy holds the
+// election: long enough for a cold start on a slow disk or a loaded machine.
+inline constexpr std::chrono::milliseconds GIVE_UP_HAND_OVER_AFTER = std::chrono::seconds(30);
+
 // This process's token from its launcher, as it was started:
 // XDG_ACTIVATION_TOKEN (Wayland), else DESKTOP_STARTUP_ID (X11); empty when
 // it has none.
 std::string launch_activation_token();
 
-// No window, no log line: whether or not a running copy took the hand-over,
-// this copy is done (exit code 0). Arguments too big to hand over stay
-// behind, with a word on standard error; the running copy still comes to the
-// front.
-[[noreturn]] void hand_over_and_exit(const std::filesystem::path& socket);
-
-// The election: the lock when this copy is the first (a descriptor held for
-// the whole run); a second copy hands over and ends here. The program holds
-// it before it loads the toolkit, the single-instance plugin when it was not
-// handed a lock.
-[[nodiscard]] Result<int> win_election_or_hand_over(const InstanceFiles& files);
+// The election: the lock when this copy is the first, or when the running
+// copy ends before it has taken this copy's launch (a descriptor held for the
+// whole run). Otherwise this copy hands its launch over and ends here, with
+// no window and no log line: exit code 0 once the running copy has taken it,
+// 1 with a word on standard error when it gives up. Arguments too big to hand
+// over stay behind, with a word on standard error; the running copy still
+// comes to the front. The program holds the election before it loads the
+// toolkit, the single-instance plugin when it was not handed a lock.
+[[nodiscard]] Result<int> win_election_or_hand_over(
+    const InstanceFiles& files, std::chrono::milliseconds give_up_after = GIVE_UP_HAND_OVER_AFTER);
 
 }  // namespace platform::gtk

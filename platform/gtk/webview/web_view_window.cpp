@@ -55,6 +55,11 @@ int menu_bar_height(GtkWindow* window, int width) {
   return 0;
 }
 
+// The window that asked for the focus last; event-loop thread only. A window
+// that shows for the first time after it does not take the front from it,
+// and the launch's activation token goes to it alone.
+std::weak_ptr<WebViewWindow> last_to_ask_for_focus;
+
 void on_destroy(GtkWidget*, gpointer data) {
   auto& window = shared_data<WebViewWindow>(data);
   window.mark_destroyed();
@@ -95,6 +100,7 @@ Result<std::shared_ptr<WebViewWindow>> WebViewWindow::create(WebViewHost& host,
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
   gtk_window_set_child(window, GTK_WIDGET(self->view_));
   connect_shared(window, "destroy", G_CALLBACK(on_destroy), self);
+  if (s.focused) last_to_ask_for_focus = self;
 
   filters.get(self->settings_.in_place_targets,
               [weak = std::weak_ptr<WebViewWindow>(self)](WebKitUserContentFilter* filter) {
@@ -106,7 +112,7 @@ Result<std::shared_ptr<WebViewWindow>> WebViewWindow::create(WebViewHost& host,
 // Realizing the window is slow and the first load waits for the filter, so
 // the window is shown once that load has started: the web process starts
 // while the window is being realized. Operations asked for before then
-// follow in order.
+// follow in order; only the window that asked for the focus last takes it.
 void WebViewWindow::show_first_time() {
   if (shown_ || !window_) return;
   shown_ = true;
@@ -115,12 +121,17 @@ void WebViewWindow::show_first_time() {
   gtk_window_set_default_size(window_, static_cast<int>(s.inner_size.width),
                               static_cast<int>(s.inner_size.height) +
                                   menu_bar_height(window_, static_cast<int>(s.inner_size.width)));
-  if (s.focused) {
+  auto last = last_to_ask_for_focus.lock();
+  if (last.get() == this) {
     gtk_window_present(window_);
   } else {
     gtk_widget_set_visible(GTK_WIDGET(window_), TRUE);
   }
   for (auto* operation : std::exchange(held_operations_, {})) operation(window_);
+  // Mapping this window may have given it the front.
+  if (last && last.get() != this && last->shown_ && last->window_) {
+    gtk_window_present(last->window_);
+  }
 }
 
 App& WebViewWindow::app() const { return host_.app(); }
@@ -183,7 +194,15 @@ Status WebViewWindow::show() {
   return with_window([](GtkWindow* window) { gtk_widget_set_visible(GTK_WIDGET(window), TRUE); });
 }
 
-Status WebViewWindow::set_focus() { return with_window(gtk_window_present); }
+Status WebViewWindow::set_focus() {
+  if (closed_) return error("the window is closed");
+  run_on_main([self = shared_from_this()] {
+    if (!self->window_) return;
+    last_to_ask_for_focus = self;
+    if (self->shown_) gtk_window_present(self->window_);
+  });
+  return {};
+}
 
 void WebViewWindow::mark_destroyed() {
   closed_ = true;

@@ -28,3 +28,10 @@ def config_home() -> Path:
 
 def log_file() -> Path:
     return data_home() / IDENTIFIER / "logs" / f"{PRODUCT_NAME}.log"
+
+
+def instance_socket() -> Path:
+    """Where the running copy takes second launches."""
+    runtime = os.environ.get("XDG_RUNTIME_DIR", "")
+    folder = Path(runtime) / IDENTIFIER if runtime.startswith("/") else Path(f"/tmp/{IDENTIFIER}-{os.geteuid()}")
+    return folder / "instance.sock"

@@ -1,8 +1,14 @@
 // The backend's services in a process of their own, for tests that need a
 // fresh process (a second copy, GIO's cached XDG folders) or a program that a
 // desktop entry can start. BRISCA_PROBE selects what it does:
-//   instance  start the single-instance service as the program would; a first
-//             copy prints "first" and ends with code 3
+//   instance  hold the election and start the single-instance service as the
+//             program does; a first copy prints "first" and ends with code 3.
+//             BRISCA_PROBE_GIVE_UP_MS: how long a second copy keeps trying
+//   running   the same, but a first copy prints "running", then stays the
+//             running copy and prints "received <last argument>" for each
+//             hand-over. BRISCA_PROBE_STALL=before-listening or before-loop:
+//             it stops itself (SIGSTOP) at that point; =loop-blocked: its main
+//             thread waits for SIGUSR1 before the loop turns
 //   open URL, notify TITLE [BODY], register
 //             use that service and print "ok" or its error (open: with GTK
 //             on the display, as in the program; notify: once the daemon
@@ -10,14 +16,18 @@
 //   record    (default) append each argument as a line to $BRISCA_PROBE_RECORD
 #include <gtk/gtk.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <string_view>
 
+#include "instance_files.h"
 #include "platform/backend.h"
+#include "second_copy.h"
 #include "service_test_app.h"
+#include "single_instance.h"
 
 namespace {
 
@@ -47,10 +57,41 @@ int main(int argc, char** argv) {
       env_or("BRISCA_PROBE_IDENTIFIER", "com.briscatms.freightscout")));
   auto arg = [&](int i) { return i < argc ? std::string(argv[i]) : std::string(); };
 
-  if (mode == "instance") {
-    if (int failed = start(app, platform::single_instance_plugin({}))) return failed;
-    std::printf("first\n");
-    return 3;
+  if (mode == "instance" || mode == "running") {
+    // As the program does before it loads the shell.
+    auto files = platform::gtk::instance_files(app.context().config_record.identifier);
+    if (!files) return report(platform::error(files.error()));
+    const char* give_up = std::getenv("BRISCA_PROBE_GIVE_UP_MS");
+    auto won = platform::gtk::win_election_or_hand_over(
+        *files, give_up ? std::chrono::milliseconds(std::atoi(give_up))
+                        : platform::gtk::GIVE_UP_HAND_OVER_AFTER);
+    if (!won) return report(platform::error(won.error()));
+    const std::string stall = env_or("BRISCA_PROBE_STALL", "");
+    // Blocked before any thread starts, so that only sigwait takes it.
+    sigset_t resume;
+    sigemptyset(&resume);
+    sigaddset(&resume, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &resume, nullptr);
+    if (stall == "before-listening") std::raise(SIGSTOP);
+    auto socket = platform::gtk::listen_for_hand_overs(files->socket);
+    if (!socket) return report(platform::error(socket.error()));
+    platform::gtk::adopt_election(*won, *socket);
+    if (mode == "instance") {
+      if (int failed = start(app, platform::single_instance_plugin({}))) return failed;
+      std::printf("first\n");
+      return 3;
+    }
+    auto print = [](platform::App&, std::vector<std::string> args, std::string) {
+      std::printf("received %s\n", args.back().c_str());
+      std::fflush(stdout);
+    };
+    if (int failed = start(app, platform::single_instance_plugin(print))) return failed;
+    std::printf("running\n");
+    std::fflush(stdout);
+    if (stall == "before-loop") std::raise(SIGSTOP);
+    int signal = 0;
+    if (stall == "loop-blocked") sigwait(&resume, &signal);
+    for (;;) g_main_context_iteration(nullptr, TRUE);
   }
   if (mode == "open") {
     // As in the program: with a display, launches go through GDK's launch context.

@@ -14,8 +14,10 @@
 #include <spawn.h>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -199,21 +201,6 @@ TEST_F(SingleInstance, ArgumentsTooBigToHandOverStayBehindWithAWordAndTheWindowS
   }
 }
 
-TEST_F(SingleInstance, SecondCopyExitsZeroWhenTheRunningCopyDoesNotListen) {
-  // The lock is held but nobody listens (a copy still starting, or stuck).
-  std::filesystem::create_directories(instance_folder());
-  std::filesystem::permissions(instance_folder(), std::filesystem::perms::owner_all);
-  int lock =
-      ::open((instance_folder() / "instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
-
-  auto second = second_copy({"brisca://freight-scout/directory"});
-  ::close(lock);
-  EXPECT_TRUE(second.exited);
-  EXPECT_EQ(second.exit_code, 0);
-  EXPECT_EQ(second.out, "");
-}
-
 TEST_F(SingleInstance, ServesHandOversInsideANestedMainLoop) {
   become_running_copy();
   // Stands in for a web view's creation that spins the main loop itself.
@@ -338,7 +325,9 @@ TEST_F(SingleInstance, EverySecondCopyOfAStormIsHandedOverOnce) {
   become_running_copy();
   constexpr int COPIES = 200;
   Storm storm(*this, COPIES, "storm-");
-  ASSERT_TRUE(iterate_until([&] { return storm.ended.load(); }, std::chrono::seconds(60)));
+  // A hand-over is acknowledged before the main loop delivers it.
+  ASSERT_TRUE(iterate_until([&] { return storm.ended && received_.size() >= COPIES; },
+                            std::chrono::seconds(60)));
   EXPECT_EQ(storm.exited_zero, COPIES);
   std::set<std::string> handed_over;
   for (const auto& r : received_) handed_over.insert(r.args.back());
@@ -357,7 +346,7 @@ TEST_F(SingleInstance, SecondCopyTriesAgainUntilTheRunningCopyListens) {
   iterate_until([] { return false; }, std::chrono::milliseconds(400));
   ::close(lock);
   become_running_copy();
-  ASSERT_TRUE(iterate_until([&] { return storm.ended.load(); }));
+  ASSERT_TRUE(iterate_until([&] { return storm.ended && !received_.empty(); }));
   EXPECT_EQ(storm.exited_zero, 1);
   ASSERT_EQ(received_.size(), 1u);
   EXPECT_EQ(received_[0].args.back(), "early-0");
@@ -414,6 +403,148 @@ TEST_F(SingleInstance, SlowClientsDoNotLockOutWholeHandOvers) {
     ::close(fd);
   }
   for (int fd : slow) ::close(fd);
+}
+
+// A copy of the probe in the background, its output kept in files, so the
+// test can stop, resume or kill it while others wait on it.
+class Copy {
+ public:
+  Copy(const SingleInstance& test, const std::string& mode, const std::string& arg,
+       std::vector<std::string> extra_env = {})
+      : out_(test.work_ / ("copy" + std::to_string(++count_) + ".out")),
+        errors_(test.work_ / ("copy" + std::to_string(count_) + ".err")) {
+    std::vector<std::string> env{"BRISCA_PROBE=" + mode,
+                                 "XDG_RUNTIME_DIR=" + test.runtime_.string(),
+                                 std::string("BRISCA_PROBE_IDENTIFIER=") + IDENTIFIER};
+    env.insert(env.end(), extra_env.begin(), extra_env.end());
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string probe = probe_path();
+    std::string argument = arg;
+    char* argv[] = {probe.data(), argument.data(), nullptr};
+    posix_spawn_file_actions_t files;
+    ::posix_spawn_file_actions_init(&files);
+    ::posix_spawn_file_actions_addopen(&files, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::posix_spawn_file_actions_addopen(&files, 2, errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0600);
+    if (::posix_spawn(&pid_, argv[0], &files, nullptr, argv, envp.data()) != 0) pid_ = -1;
+    ::posix_spawn_file_actions_destroy(&files);
+  }
+  ~Copy() {
+    if (pid_ > 0 && !ended()) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  Copy(const Copy&) = delete;
+  Copy& operator=(const Copy&) = delete;
+
+  void signal(int number) const { ::kill(pid_, number); }
+  // Stopped by a signal: "T" in its /proc stat line.
+  bool stopped() const {
+    auto stat = brisca::test::read_file("/proc/" + std::to_string(pid_) + "/stat");
+    auto state = stat.rfind(") ");
+    return state != std::string::npos && stat.compare(state + 2, 1, "T") == 0;
+  }
+  bool ended() {
+    int status = 0;
+    if (!exit_code_ && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+      exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    return exit_code_.has_value();
+  }
+  int exit_code() const { return exit_code_.value_or(-1); }
+  std::string out() const { return brisca::test::read_file(out_); }
+  std::string errors() const { return brisca::test::read_file(errors_); }
+
+ private:
+  static inline int count_ = 0;
+  std::filesystem::path out_, errors_;
+  pid_t pid_ = -1;
+  std::optional<int> exit_code_;
+};
+
+// The fault under test: a running copy that does not turn for longer than a
+// second copy used to wait for it (2 s to find it listening, 3 s for its answer).
+constexpr auto STALL = std::chrono::milliseconds(4000);
+
+TEST_F(SingleInstance, NoLaunchIsLostWhileTheRunningCopyStalls) {
+  enum class Then { Resumes, Dies };
+  const struct {
+    const char* what;
+    const char* stall;
+    Then then;
+  } cases[] = {
+      {"stalls before it listens", "before-listening", Then::Resumes},
+      {"stalls listening, before its loop turns", "before-loop", Then::Resumes},
+      {"dies before it listens", "before-listening", Then::Dies},
+      {"dies listening, before its loop turns", "before-loop", Then::Dies},
+  };
+  const std::string link = "brisca://freight-scout/dashboard";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Copy running(*this, "running", "first", {std::string("BRISCA_PROBE_STALL=") + c.stall});
+    ASSERT_TRUE(iterate_until([&] { return running.stopped(); }));
+    Copy second(*this, "instance", link);
+    std::this_thread::sleep_for(STALL);
+    ASSERT_FALSE(second.ended()) << "gave up while a live copy held the election: "
+                                 << second.errors();
+    if (c.then == Then::Dies) {
+      running.signal(SIGKILL);
+      // It holds the election in its place, with its own arguments.
+      ASSERT_TRUE(iterate_until([&] { return second.ended(); }));
+      EXPECT_EQ(second.exit_code(), 3);
+      EXPECT_EQ(second.out(), "first\n");
+      continue;
+    }
+    running.signal(SIGCONT);
+    ASSERT_TRUE(iterate_until([&] { return second.ended(); }));
+    EXPECT_EQ(second.exit_code(), 0) << second.errors();
+    // A launch after it is received after it, and after any second delivery of it.
+    Copy after(*this, "instance", "after");
+    ASSERT_TRUE(iterate_until([&] { return after.ended(); }));
+    EXPECT_EQ(after.exit_code(), 0);
+    ASSERT_TRUE(iterate_until([&] { return running.out().ends_with("received after\n"); }));
+    EXPECT_EQ(running.out(), "running\nreceived " + link + "\nreceived after\n") << "each once";
+  }
+}
+
+TEST_F(SingleInstance, TakesHandOversBeforeItsLoopTurnsAndDeliversThemOnceItDoes) {
+  Copy running(*this, "running", "first", {"BRISCA_PROBE_STALL=loop-blocked"});
+  ASSERT_TRUE(iterate_until([&] { return running.out() == "running\n"; }));
+  // Patient for less time than the loop stays blocked.
+  for (const char* link : {"brisca://freight-scout/dashboard", "brisca://load/A"}) {
+    Copy second(*this, "instance", link, {"BRISCA_PROBE_GIVE_UP_MS=1000"});
+    ASSERT_TRUE(iterate_until([&] { return second.ended(); }));
+    EXPECT_EQ(second.exit_code(), 0) << second.errors();
+  }
+  EXPECT_EQ(running.out(), "running\n") << "delivered before the loop turned";
+  running.signal(SIGUSR1);
+  ASSERT_TRUE(iterate_until([&] { return running.out().ends_with("brisca://load/A\n"); }));
+  EXPECT_EQ(running.out(),
+            "running\nreceived brisca://freight-scout/dashboard\nreceived brisca://load/A\n");
+}
+
+TEST_F(SingleInstance, ASecondCopyThatGivesUpSaysSoAndItsLaunchIsNeverServed) {
+  for (const char* stall : {"before-listening", "before-loop"}) {
+    SCOPED_TRACE(stall);
+    Copy running(*this, "running", "first", {std::string("BRISCA_PROBE_STALL=") + stall});
+    ASSERT_TRUE(iterate_until([&] { return running.stopped(); }));
+    Copy second(*this, "instance", "withdrawn", {"BRISCA_PROBE_GIVE_UP_MS=1000"});
+    ASSERT_TRUE(iterate_until([&] { return second.ended(); }));
+    EXPECT_EQ(second.exit_code(), 1);
+    EXPECT_EQ(second.errors(),
+              "could not hand this launch over to the running copy: it did not take it in time\n");
+    EXPECT_EQ(second.out(), "");
+
+    running.signal(SIGCONT);
+    Copy after(*this, "instance", "after");
+    ASSERT_TRUE(iterate_until([&] { return after.ended(); }));
+    EXPECT_EQ(after.exit_code(), 0);
+    ASSERT_TRUE(iterate_until([&] { return running.out().ends_with("received after\n"); }));
+    EXPECT_EQ(running.out(), "running\nreceived after\n");
+  }
 }
 
 TEST_F(SingleInstance, RefusesAnotherUser) {
