@@ -487,6 +487,8 @@ TEST_F(SingleInstance, NoLaunchIsLostWhileTheRunningCopyStalls) {
     Copy running(*this, "running", "first", {std::string("BRISCA_PROBE_STALL=") + c.stall});
     ASSERT_TRUE(iterate_until([&] { return running.stopped(); }));
     Copy second(*this, "instance", link);
+    // The stall itself, not a wait for a state: the second copy must still
+    // be trying when a running copy has been stuck this long.
     std::this_thread::sleep_for(STALL);
     ASSERT_FALSE(second.ended()) << "gave up while a live copy held the election: "
                                  << second.errors();
