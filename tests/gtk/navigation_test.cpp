@@ -59,6 +59,17 @@ void when_still(std::function<void()> then) {
   });
 }
 
+// Once the window is still, records the page script's answer after `prefix`
+// and ends the case.
+void record_when_still(std::string script, std::string prefix) {
+  when_still([script = std::move(script), prefix = std::move(prefix)] {
+    desktop::eval("main", script, [prefix](std::string answer) {
+      record(prefix + answer);
+      desktop::quit();
+    });
+  });
+}
+
 // A real Ctrl+click on the link that covers the page; once its request has
 // reached the handler, a request that the handler loads in place.
 void ctrl_click_then_open_in_place() {
@@ -398,14 +409,8 @@ TEST(Navigation, AnAllowedLoadThatTheFilterStoppedLeavesThePage) {
         desktop::when([] { return desktop::recorded("navigate 127.0.0.2") == 1; },
                       "the judgement of the outside address",
                       [] {
-                        when_still([] {
-                          desktop::eval("main",
-                                        "return location.pathname + ' ' + document.body.innerText;",
-                                        [](std::string state) {
-                                          record("state " + state);
-                                          desktop::quit();
-                                        });
-                        });
+                        record_when_still(
+                            "return location.pathname + ' ' + document.body.innerText;", "state ");
                       });
       };
       auto window = app.create_window(std::move(settings));
@@ -445,14 +450,7 @@ void about_address_then_report() {
     desktop::eval("main", "location.href = 'about:blank#x';", [](std::string) {});
     desktop::when([] { return desktop::recorded("navigate about:blank#x") == 1; },
                   "the judgement of about:blank#x",
-                  [] {
-                    when_still([] {
-                      desktop::eval("main", "return location.href;", [](std::string state) {
-                        record("after about " + state);
-                        desktop::quit();
-                      });
-                    });
-                  });
+                  [] { record_when_still("return location.href;", "after about "); });
   });
 }
 
@@ -572,14 +570,7 @@ TEST_P(PageWithoutAClick, OnlyThePageItselfReachesTheHandler) {
                                       platform::PageLoadEvent event) {
         if (event != platform::PageLoadEvent::Finished || url.path() != "/page.html") return;
         desktop::when([asked] { return has_asked(asked); }, "the request: " + asked,
-                      [] {
-                        when_still([] {
-                          desktop::eval("main", "return location.pathname;", [](std::string path) {
-                            record("path " + path);
-                            desktop::quit();
-                          });
-                        });
-                      });
+                      [] { record_when_still("return location.pathname;", "path "); });
       };
       auto window = app.create_window(std::move(settings));
       if (!window) return platform::error(window.error());
@@ -780,14 +771,7 @@ TEST_P(FrameRules, AFrameActsOnlyOnAClick) {
                                       platform::PageLoadEvent event) {
         record(std::string(platform::page_load_event_name(event)) + " " + url.href());
         if (event != platform::PageLoadEvent::Finished) return;
-        auto report = [] {
-          when_still([] {
-            desktop::eval("main", "return location.pathname;", [](std::string path) {
-              record("path " + path);
-              desktop::quit();
-            });
-          });
-        };
+        auto report = [] { record_when_still("return location.pathname;", "path "); };
         if (url.href() == HELP_PAGE) {
           record("opens at help " + std::to_string(desktop::requests("create", "/outside")));
         }

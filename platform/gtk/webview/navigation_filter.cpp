@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -100,6 +101,26 @@ struct NavigationFilters::Pending {
     webkit_user_content_filter_store_save(store, held->identifier.c_str(), bytes.get(),
                                           held->cancellable.get(), done, held);
   }
+
+  // How a compile ended: the filter, or none and why. Nothing once the
+  // filters are gone.
+  struct Saved {
+    GObjectPtr<WebKitUserContentFilter> filter;
+    std::string error;
+  };
+  std::optional<Saved> saved(GObject* store, GAsyncResult* result) const {
+    GError* error = nullptr;
+    Saved saved{adopt(webkit_user_content_filter_store_save_finish(
+                    WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error)),
+                {}};
+    if (saved.filter) {
+      g_clear_error(&error);
+    } else {
+      saved.error = take_error_text(error);
+    }
+    if (cancelled()) return std::nullopt;
+    return saved;
+  }
 };
 
 NavigationFilters::NavigationFilters(const std::filesystem::path& folder)
@@ -142,18 +163,13 @@ void NavigationFilters::on_loaded(GObject* store, GAsyncResult* result, gpointer
 // home): make it in a private temporary folder instead.
 void NavigationFilters::on_saved(GObject* store, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-  GError* error = nullptr;
-  auto filter = adopt(webkit_user_content_filter_store_save_finish(
-      WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error));
-  if (pending->cancelled()) {
-    g_clear_error(&error);
+  auto saved = pending->saved(store, result);
+  if (!saved) return;
+  if (saved->filter) {
+    pending->filters->finish(pending->identifier, saved->filter.get());
     return;
   }
-  if (filter) {
-    pending->filters->finish(pending->identifier, filter.get());
-    return;
-  }
-  pending->failure = take_error_text(error);
+  pending->failure = std::move(saved->error);
   GError* folder_error = nullptr;
   std::unique_ptr<gchar, GFreeDeleter> folder(
       g_dir_make_tmp("brisca-navigation-filter-XXXXXX", &folder_error));
@@ -170,22 +186,17 @@ void NavigationFilters::on_saved(GObject* store, GAsyncResult* result, gpointer 
 
 void NavigationFilters::on_saved_privately(GObject* store, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-  GError* error = nullptr;
-  auto filter = adopt(webkit_user_content_filter_store_save_finish(
-      WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error));
-  if (pending->cancelled()) {
-    g_clear_error(&error);
-    return;
-  }
-  if (filter) {
+  auto saved = pending->saved(store, result);
+  if (!saved) return;
+  if (saved->filter) {
     log::warn(LOG_TARGET,
               "could not keep the navigation filter with the web view's cache ({}); made it in "
               "a private temporary folder",
               pending->failure);
   } else {
-    warn_no_filter(pending->failure, take_error_text(error));
+    warn_no_filter(pending->failure, saved->error);
   }
-  pending->filters->finish(pending->identifier, filter.get());
+  pending->filters->finish(pending->identifier, saved->filter.get());
 }
 
 void NavigationFilters::finish(const std::string& identifier, WebKitUserContentFilter* filter) {
