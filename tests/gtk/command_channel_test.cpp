@@ -17,6 +17,31 @@ std::string with_cap(std::string_view script) {
          std::string(script);
 }
 
+// Runs `script` (with the size cap) on a loopback page once it has loaded,
+// with `handler` answering its calls; the script's answer is recorded under
+// "reply ". A call that never settles ends the case.
+desktop::ChildResult run_on_page(std::string_view script, platform::CommandHandler handler) {
+  return desktop::run_in_child([script = with_cap(script), &handler] {
+    unsigned port = desktop::start_server({{"/page.html", {200, "text/html", "<p>page</p>"}}});
+    std::string page = "http://127.0.0.1:" + std::to_string(port) + "/page.html";
+    desktop::run_app(
+        [page, script](platform::App& app) -> platform::Status {
+          auto settings = desktop::window_settings("main", page);
+          settings.on_page_load = [script](platform::Window&, const url::Url&,
+                                           platform::PageLoadEvent event) {
+            if (event != platform::PageLoadEvent::Finished) return;
+            desktop::reply_and_quit("main", script);
+            desktop::when([] { return desktop::recorded("reply ") > 0; }, "every call to settle",
+                          [] {});
+          };
+          auto window = app.create_window(std::move(settings));
+          if (!window) return platform::error(window.error());
+          return {};
+        },
+        handler, desktop::context_granting_loopback());
+  });
+}
+
 // Dispatches raw request texts as the relay receives them, then makes one
 // proper call. Requests are answered in the order they are posted, so once
 // that call is answered every earlier request has been. `cap` is the size cap.
@@ -47,23 +72,7 @@ return { replies: replies.filter((r) => r.id !== 1), own, big };
 )JS";
 
 TEST(CommandChannel, HostileRequestsAreRefusedAndTheWindowKeepsWorking) {
-  auto result = desktop::run_in_child([] {
-    unsigned port = desktop::start_server({{"/page.html", {200, "text/html", "<p>page</p>"}}});
-    std::string page = "http://127.0.0.1:" + std::to_string(port) + "/page.html";
-    desktop::run_app(
-        [page](platform::App& app) -> platform::Status {
-          auto settings = desktop::window_settings("main", page);
-          settings.on_page_load = [](platform::Window&, const url::Url&,
-                                     platform::PageLoadEvent event) {
-            if (event != platform::PageLoadEvent::Finished) return;
-            desktop::reply_and_quit("main", with_cap(HOSTILE_REQUESTS));
-          };
-          auto window = app.create_window(std::move(settings));
-          if (!window) return platform::error(window.error());
-          return {};
-        },
-        desktop::recording_handler(), desktop::context_granting_loopback());
-  });
+  auto result = run_on_page(HOSTILE_REQUESTS, desktop::recording_handler());
   ASSERT_EQ(result.exit_code, 0) << result.errors;
   auto replies = desktop::lines_with(result.lines, "reply ");
   ASSERT_EQ(replies.size(), 1u) << testing::PrintToString(result.lines);
@@ -110,31 +119,11 @@ return {
 )JS";
 
 TEST(CommandChannel, EveryCallSettlesAtTheSizeCapAndWithAnAnswerThatIsNotJson) {
-  auto result = desktop::run_in_child([] {
-    unsigned port = desktop::start_server({{"/page.html", {200, "text/html", "<p>page</p>"}}});
-    std::string page = "http://127.0.0.1:" + std::to_string(port) + "/page.html";
-    desktop::run_app(
-        [page](platform::App& app) -> platform::Status {
-          auto settings = desktop::window_settings("main", page);
-          settings.on_page_load = [](platform::Window&, const url::Url&,
-                                     platform::PageLoadEvent event) {
-            if (event != platform::PageLoadEvent::Finished) return;
-            desktop::reply_and_quit("main", with_cap(EDGE_CALLS));
-            // A call that never settles ends the case here.
-            desktop::when([] { return desktop::recorded("reply ") > 0; }, "every call to settle",
-                          [] {});
-          };
-          auto window = app.create_window(std::move(settings));
-          if (!window) return platform::error(window.error());
-          return {};
-        },
-        // {"ok":true}, or the text under "reply" as it is.
-        [](platform::Invoke& invoke) {
-          const auto& args = std::get<json>(invoke.body);
-          invoke.resolver->resolve(args.is_object() ? args.value("reply", "") : R"({"ok":true})");
-          return true;
-        },
-        desktop::context_granting_loopback());
+  // {"ok":true}, or the text under "reply" as it is.
+  auto result = run_on_page(EDGE_CALLS, [](platform::Invoke& invoke) {
+    const auto& args = std::get<json>(invoke.body);
+    invoke.resolver->resolve(args.is_object() ? args.value("reply", "") : R"({"ok":true})");
+    return true;
   });
   ASSERT_EQ(result.exit_code, 0) << result.errors;
   auto replies = desktop::lines_with(result.lines, "reply ");
