@@ -133,6 +133,9 @@ TEST(Window, ALoopThreadOperationCalledFromASpawnedTaskIsAFatalStopNamingIt) {
             },
             nullptr);
       });
+      // A window keeps the loop, and so the process, alive until the task has run.
+      auto window = app.create_window(desktop::window_settings("main", "about:blank"));
+      if (!window) return platform::error(window.error());
       return {};
     });
   });
