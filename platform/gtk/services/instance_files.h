@@ -44,4 +44,7 @@ enum class HandOverAttempt {
 HandOverAttempt try_hand_over(const std::filesystem::path& socket, std::string_view frame,
                               std::chrono::steady_clock::time_point deadline);
 
+// The poll() time-out that ends at `deadline`: 0 once it has passed.
+int milliseconds_until(std::chrono::steady_clock::time_point deadline);
+
 }  // namespace platform::gtk

@@ -18,6 +18,8 @@
 
 #include <fmt/format.h>
 
+#include "instance_files.h"
+
 namespace platform::gtk {
 namespace {
 
@@ -32,11 +34,6 @@ constexpr std::size_t MAX_CLIENTS = 64;
 constexpr auto EVICT_AFTER = std::chrono::milliseconds(500);
 // While every place is rightly taken, accepting pauses this long at most.
 constexpr auto RESUME_AFTER = std::chrono::milliseconds(500);
-
-int milliseconds_until(Clock::time_point when) {
-  auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
-  return static_cast<int>(std::clamp<std::int64_t>(left, 0, 60'000));
-}
 
 }  // namespace
 

@@ -56,7 +56,6 @@ class MainFrameLoad {
   // A frame of an opaque origin reported itself in the current document.
   void opaque_frame_seen() { opaque_frame_ = true; }
 
-  bool settled() const { return load_.has_value(); }
   bool requested_by_shell(const url::Url& target) const {
     return shell_request_ && same_address(*shell_request_, target);
   }
